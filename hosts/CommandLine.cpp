@@ -21,6 +21,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.headless = true;
     } else if (argument == "--simulate") {
       options.simulate = true;
+    } else if (argument == "--from-menu") {
+      options.fromMenu = true;
     } else if (argument == "--help" || argument == "-h") {
       options.help = true;
     } else if (argument == "--version") {
@@ -42,17 +44,22 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return parsed;
     }
   }
+  if (options.fromMenu && options.headless) parsed.error = "--from-menu starts the window; it does not go with --headless";
   return parsed;
 }
 
 std::string UsageText(const std::string& program) {
-  return "usage: " + program +
-         " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--help] [--version]\n"
+  return "Usage: " + program +
+         " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--from-menu] [--help] [--version]\n"
          "\n"
+         "Options:\n"
          "  --headless          run without a window; commands come from --script FILE or standard input\n"
          "  --script FILE       the commands to run (with --headless)\n"
          "  --port COMn=PATH    the serial device that COMn (n = 1..8) opens; may be repeated\n"
          "  --simulate          start the built-in simulated device and map COM1 to it\n"
+         "  --from-menu         work in the folder Velnor of the documents folder, made if missing, as\n"
+         "                      the desktop's menu entry does; otherwise the program works in the\n"
+         "                      current directory\n"
          "  --help              show this text\n"
          "  --version           show the program's version\n";
 }

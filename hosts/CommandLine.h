@@ -11,6 +11,7 @@ struct CommandLine {
   std::optional<std::string> scriptPath;
   std::map<int, std::string> ports;  // COM number 1..8 -> device path
   bool simulate = false;
+  bool fromMenu = false;  // work in the documents folder's "Velnor", as a start from the desktop's menu
   bool help = false;
   bool version = false;
 };

@@ -1,9 +1,21 @@
 // A build without Qt has no window to show.
 #include <iostream>
 
+#include "hosts/qt/MenuFolder.h"
 #include "hosts/qt/QtMain.h"
 
+namespace {
+
+constexpr const char* kNoWindow = "this build has no window; run it with --headless";
+
+}  // namespace
+
 int RunWindow(int, char**, const std::string& title) {
-  std::cerr << title << ": this build has no window; run it with --headless" << std::endl;
+  std::cerr << title << ": " << kNoWindow << std::endl;
   return 2;
+}
+
+bool EnterMenuFolder(std::string* error) {
+  *error = kNoWindow;
+  return false;
 }

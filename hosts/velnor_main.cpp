@@ -3,10 +3,12 @@
 #include <iterator>
 #include <sstream>
 
+#include "ProgramIdentity.h"
 #include "app/MainApp.h"
 #include "hosts/CommandLine.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/Script.h"
+#include "hosts/qt/MenuFolder.h"
 #include "hosts/qt/QtMain.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -65,8 +67,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::cout << title << " 1.0.0" << std::endl;
+    std::cout << title << " " << kVelnorVersion << std::endl;
     return 0;
+  }
+  if (options.fromMenu) {
+    std::string reason;
+    if (!EnterMenuFolder(&reason)) {
+      std::cerr << title << ": " << reason << std::endl;
+      return 1;
+    }
   }
   for (const auto& [number, path] : options.ports) SerialPortNames::Instance().Assign(number, path);
   std::unique_ptr<SimDevice> simulator;

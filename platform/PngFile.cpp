@@ -1,6 +1,7 @@
 #include "platform/PngFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,9 +17,10 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-}  // namespace
-
-bool WritePng(const Surface& surface, const std::string& path, std::string* error) {
+// Writes width x height pixels (0xAARRGGBB, row by row from the top) as RGB or, with
+// `alpha`, as RGBA.
+bool WritePixels(int width, int height, const std::uint32_t* pixels, bool alpha, const std::string& path,
+                 std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -38,16 +40,20 @@ bool WritePng(const Surface& surface, const std::string& path, std::string* erro
     return fail("cannot write the picture");
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(surface.Width()), static_cast<png_uint_32>(surface.Height()), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const std::size_t channels = alpha ? 4 : 3;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<std::size_t>(surface.Width()) * 3);
-  for (int y = 0; y < surface.Height(); ++y) {
-    const std::uint32_t* pixels = surface.Data() + static_cast<std::size_t>(y) * surface.Width();
-    for (int x = 0; x < surface.Width(); ++x) {
-      row[static_cast<std::size_t>(x) * 3 + 0] = static_cast<png_byte>(pixels[x] >> 16);
-      row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(pixels[x] >> 8);
-      row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(pixels[x]);
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * channels);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* line = pixels + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      png_byte* out = row.data() + static_cast<std::size_t>(x) * channels;
+      out[0] = static_cast<png_byte>(line[x] >> 16);
+      out[1] = static_cast<png_byte>(line[x] >> 8);
+      out[2] = static_cast<png_byte>(line[x]);
+      if (alpha) out[3] = static_cast<png_byte>(line[x] >> 24);
     }
     png_write_row(png, row.data());
   }
@@ -55,4 +61,18 @@ bool WritePng(const Surface& surface, const std::string& path, std::string* erro
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file.get()) != 0) return fail(std::strerror(errno));
   return true;
+}
+
+}  // namespace
+
+bool WritePng(const Surface& surface, const std::string& path, std::string* error) {
+  return WritePixels(surface.Width(), surface.Height(), surface.Data(), false, path, error);
+}
+
+bool WritePng(const IconImage& image, const std::string& path, std::string* error) {
+  if (image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+    if (error) *error = "the image's pixels do not match its size";
+    return false;
+  }
+  return WritePixels(image.width, image.height, image.pixels.data(), true, path, error);
 }

@@ -102,6 +102,8 @@ ParsedSimCommandLine ParseSimCommandLine(const std::vector<std::string>& argumen
     const std::string& argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
       parsed.commandLine.help = true;
+    } else if (argument == "--version") {
+      parsed.commandLine.version = true;
     } else if (TakesValue(argument)) {
       if (i + 1 == arguments.size()) {
         parsed.error = argument + " needs a value";
@@ -121,8 +123,9 @@ ParsedSimCommandLine ParseSimCommandLine(const std::vector<std::string>& argumen
 }
 
 std::string SimUsageText(const std::string& program) {
-  return "usage: " + program +
-         " [--length N] [--silent LIST] [--delay MS] [--gap K:MS] [--extra N] [--idle MS] [--seed N]\n"
+  return "Usage: " + program +
+         " [--length N] [--silent LIST] [--delay MS] [--gap K:MS] [--extra N] [--idle MS] [--seed N]"
+         " [--help] [--version]\n"
          "\n"
          "A simulated measuring device on a pseudo-terminal. It prints the path of the device\n"
          "side (open it as the serial port) and answers each request byte '0'..'9', 'A'..'T' with\n"
@@ -130,6 +133,7 @@ std::string SimUsageText(const std::string& program) {
          "until standard input ends (Ctrl-D; so give it a terminal or a pipe, not /dev/null) or\n"
          "it gets SIGINT or SIGTERM.\n"
          "\n"
+         "Options:\n"
          "  --length N     every frame has N samples, 1..255 (255: 256 bytes on the wire);\n"
          "                 0, the default, gives each sensor its own length from 100 to 200\n"
          "  --silent LIST  sensors that never answer: items separated by commas, each a sensor\n"
@@ -142,7 +146,9 @@ std::string SimUsageText(const std::string& program) {
          "                 (default 0: never)\n"
          "  --seed N       seed of the noise sensors 4, 9, E, J, O and T (default 1)\n"
          "  --help         show this text\n"
+         "  --version      show the program's version\n"
          "\n"
          "Sensor shapes by number modulo 5: 0 sine, 1 triangle, 2 ramp, 3 square, 4 noise.\n"
+         "\n"
          "Exit status: 0 when stopped, 1 when no pseudo-terminal can be had, 2 for a bad argument.\n";
 }

@@ -9,6 +9,7 @@
 struct SimCommandLine {
   SimOptions options;
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedSimCommandLine {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <iostream>
 
+#include "ProgramIdentity.h"
 #include "sim/SimCommandLine.h"
 #include "sim/SimDevice.h"
 
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
   }
   if (parsed.commandLine.help) {
     std::cout << SimUsageText(program);
+    return 0;
+  }
+  if (parsed.commandLine.version) {
+    std::cout << program << " " << kVelnorVersion << std::endl;
     return 0;
   }
 

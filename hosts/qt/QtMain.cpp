@@ -1,24 +1,26 @@
 #include "hosts/qt/QtMain.h"
 
-#include <cstdlib>
 #include <iostream>
 
 #include <QApplication>
 
+#include "ProgramIdentity.h"
 #include "app/MainApp.h"
+#include "hosts/qt/DisplayProbe.h"
 #include "hosts/qt/QtHost.h"
 #include "platform/Clock.h"
 #include "platform/Runtime.h"
 #include "res/ProgramResources.h"
 
 int RunWindow(int argc, char** argv, const std::string& title) {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !platform) {
+  if (!PrepareDisplay()) {
     std::cerr << title << ": no display to show the window on; run with --headless" << std::endl;
     return 2;
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(title));
+  // The name of the desktop entry: the Wayland app id, and how the taskbar finds the icon.
+  QApplication::setDesktopFileName(QString::fromUtf8(kVelnorAppId.data(), static_cast<qsizetype>(kVelnorAppId.size())));
   QtHost host;
   RealClock clock;
   Runtime runtime(host, clock, ProgramResources(), title);

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ProgramIdentity.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "support/HeadlessRun.h"
 
@@ -235,6 +236,7 @@ TEST_F(HeadlessRun, BadArgumentIsNamedOnOneLine) {
       {{"--headless", "--port", "COM1"}, "COM1"},
       {{"--headless", "--script"}, "--script"},
       {{"--headless", "--script", "no-such-script.txt"}, "no-such-script.txt"},
+      {{"--headless", "--from-menu"}, "--from-menu"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
@@ -252,6 +254,14 @@ TEST_F(HeadlessRun, HelpExitsWithStatus0) {
   const Outcome run = Run({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("--headless"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(WorkFiles().empty());
+}
+
+TEST_F(HeadlessRun, VersionIsTheBuildsOwn) {
+  const Outcome run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "velnor " + std::string(kVelnorVersion) + "\n");
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(WorkFiles().empty());
 }

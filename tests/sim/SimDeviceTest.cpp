@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProgramIdentity.h"
 #include "sim/SimCommandLine.h"
 #include "sim/SimDevice.h"
 #include "sim/Waveform.h"
@@ -304,6 +305,8 @@ TEST(SimCommandLine, ReadsEveryOptionAndNamesABadOne) {
   EXPECT_EQ(defaults.frameLength, 0);
   EXPECT_EQ(defaults.replyDelay, 5ms);
   EXPECT_TRUE(parse({"--help"}).commandLine.help);
+  EXPECT_TRUE(parse({"--version"}).commandLine.version);
+  EXPECT_FALSE(all.commandLine.version);
 
   struct Silent {
     std::vector<std::string> arguments;
@@ -451,4 +454,12 @@ TEST(VelnorSim, RefusesABadArgumentWithOneLine) {
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(program.ExitStatus(), 2);
   EXPECT_EQ(program.Errors(), "velnor-sim: --gap 7: expected K:MS, K bytes from 1 to 65536 and MS milliseconds from 0 to 3600000\n");
+}
+
+TEST(VelnorSim, PrintsTheBuildsVersion) {
+  SimProgram program({"--version"});
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(program.OutputLine(), "velnor-sim " + std::string(kVelnorVersion));
+  EXPECT_EQ(program.ExitStatus(), 0);
+  EXPECT_EQ(program.Errors(), "");
 }

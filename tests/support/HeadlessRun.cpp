@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -30,12 +32,38 @@ HeadlessRun::~HeadlessRun() {
   fs::remove_all(root_, ignored);
 }
 
-Outcome HeadlessRun::Run(const std::vector<std::string>& arguments) {
+namespace {
+
+// This process's environment with `changes` made, as "NAME=VALUE" strings.
+std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable; ++variable) {
+    const char* equals = std::strchr(*variable, '=');
+    const std::string name(*variable, equals ? static_cast<std::size_t>(equals - *variable) : std::strlen(*variable));
+    bool changed = false;
+    for (const auto& change : changes) changed = changed || change.first == name;
+    if (!changed) variables.emplace_back(*variable);
+  }
+  for (auto change = changes.begin(); change != changes.end(); ++change) {
+    const bool changedLater = std::any_of(change + 1, changes.end(), [&](const auto& later) { return later.first == change->first; });
+    if (change->second && !changedLater) variables.push_back(change->first + "=" + *change->second);
+  }
+  return variables;
+}
+
+}  // namespace
+
+Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const EnvironmentChanges& environment) {
   const fs::path outPath = root_ / "stdout";
   const fs::path errPath = root_ / "stderr";
   std::vector<char*> argv{const_cast<char*>(VELNOR_BINARY)};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // Made before the fork: the child only execs.
+  std::vector<std::string> variables = ChangedEnvironment(environment);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -45,7 +73,7 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execv(VELNOR_BINARY, argv.data());
+    ::execve(VELNOR_BINARY, argv.data(), envp.data());
     ::_exit(127);
   }
   Outcome outcome;

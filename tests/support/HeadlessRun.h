@@ -5,9 +5,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+// Changes to the program's environment: a variable set to a value, or removed (nullopt); of
+// two changes of one name, the later wins.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 struct Outcome {
   std::string out;
@@ -24,7 +29,7 @@ class HeadlessRun : public ::testing::Test {
 
   // Runs the program with `arguments` in the working directory; the captured output lives
   // outside it, so the directory holds only what the program wrote.
-  Outcome Run(const std::vector<std::string>& arguments);
+  Outcome Run(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {});
   // Runs `script` headless. Every COM name points at a device that does not exist, so no
   // test opens a real port, unless `moreArguments` maps one (later arguments win).
   Outcome RunScript(const std::string& script, const std::vector<std::string>& moreArguments = {});
