@@ -4,9 +4,9 @@
 
 #include <png.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <regex>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,21 +70,28 @@ TEST(IconExport, SvgDrawsEachOpaquePixelInItsColourAndNothingElse) {
   EXPECT_NE(svg.find("shape-rendering=\"crispEdges\""), std::string::npos);
 
   std::vector<std::uint32_t> drawn(image.pixels.size(), 0);
-  const std::regex rect(R"re(<rect x="(\d+)" y="(\d+)" width="(\d+)" height="1" fill="#([0-9A-F]{6})"/>)re");
+  std::istringstream lines(svg);
   int rects = 0;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), rect); it != std::sregex_iterator(); ++it, ++rects) {
-    const int x = std::stoi((*it)[1]);
-    const int y = std::stoi((*it)[2]);
-    const int width = std::stoi((*it)[3]);
-    const std::uint32_t colour = 0xFF000000u | static_cast<std::uint32_t>(std::stoul((*it)[4], nullptr, 16));
+  int others = 0;
+  for (std::string line; std::getline(lines, line);) {
+    int x = 0, y = 0, width = 0, end = 0;
+    unsigned colour = 0;
+    if (std::sscanf(line.c_str(), R"(  <rect x="%d" y="%d" width="%d" height="1" fill="#%6X"/>%n)", &x, &y, &width, &colour,
+                    &end) != 4 ||
+        static_cast<std::size_t>(end) != line.size()) {
+      ++others;
+      continue;
+    }
+    ++rects;
+    ASSERT_TRUE(x >= 0 && width > 0 && x + width <= image.width && y >= 0 && y < image.height) << line;
     for (int i = x; i < x + width; ++i) {
       std::uint32_t& pixel = drawn[static_cast<std::size_t>(y) * image.width + i];
       EXPECT_EQ(pixel, 0u) << "drawn twice at " << i << "," << y;
-      pixel = colour;
+      pixel = 0xFF000000u | colour;
     }
   }
-  EXPECT_EQ(static_cast<std::size_t>(rects), static_cast<std::size_t>(std::count(svg.begin(), svg.end(), '<')) - 3)
-      << "nothing but the rectangles between the declaration and <svg>...</svg>";
+  EXPECT_GT(rects, 0);
+  EXPECT_EQ(others, 3) << "nothing but rectangles between the declaration, <svg ...> and </svg>";
   std::vector<std::uint32_t> expected = image.pixels;
   for (std::uint32_t& pixel : expected)
     if ((pixel >> 24) == 0) pixel = 0;  // transparent: left out
