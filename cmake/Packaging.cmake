@@ -96,7 +96,8 @@ if(VELNOR_DEBIAN_DOCS)
   string(REGEX REPLACE "\n+$" "" permission "${permission}")
   string(REPLACE "\n\n" "\n.\n" permission "${permission}")
   string(REPLACE "\n" "\n " permission "${permission}")
-  file(WRITE ${packaging_out}/copyright
+  # file(CONFIGURE) writes only what changed, so the package is not remade for nothing.
+  string(CONCAT copyright
     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
     "Upstream-Name: Velnor\n"
     "\n"
@@ -104,15 +105,17 @@ if(VELNOR_DEBIAN_DOCS)
     "Copyright: ${copyright_holders}\n"
     "License: Expat\n"
     " ${permission}\n")
+  file(CONFIGURE OUTPUT ${packaging_out}/copyright CONTENT "${copyright}" @ONLY)
 
   execute_process(COMMAND date -u -R -d ${VELNOR_RELEASE_DATE} OUTPUT_VARIABLE changelog_date
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  file(WRITE ${packaging_out}/changelog
+  string(CONCAT changelog
     "velnor (${PROJECT_VERSION}) unstable; urgency=medium\n"
     "\n"
     "  * Version ${PROJECT_VERSION}.\n"
     "\n"
     " -- ${VELNOR_MAINTAINER}  ${changelog_date}\n")
+  file(CONFIGURE OUTPUT ${packaging_out}/changelog CONTENT "${changelog}" @ONLY)
   add_custom_command(OUTPUT ${packaging_out}/changelog.gz
     COMMAND ${GZIP_EXECUTABLE} -9nkf ${packaging_out}/changelog
     DEPENDS ${packaging_out}/changelog
