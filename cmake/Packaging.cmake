@@ -3,7 +3,9 @@
 # named by VELNOR_APP_ID and versioned by the project's VERSION (CMakeLists.txt).
 include(GNUInstallDirs)
 
-set(VELNOR_SCREENSHOT_URL "" CACHE STRING
+# Software centres show only pictures they can fetch from the web. The default is the README's
+# picture in the project's repository, the home the application id names (io.github.velnor).
+set(VELNOR_SCREENSHOT_URL "https://raw.githubusercontent.com/velnor/velnor/main/docs/window.png" CACHE STRING
   "Web address where the README's picture docs/window.png is published, for the screenshot of the AppStream metadata; empty: no screenshot")
 option(VELNOR_DEBIAN_DOCS "Install the copyright and changelog files of a Debian package with the documentation" OFF)
 
@@ -28,8 +30,6 @@ if(VELNOR_WINDOW)
       "    </screenshot>\n"
       "  </screenshots>\n")
   else()
-    # Software centres show only pictures they can fetch from the web; without an address
-    # there is nothing true to name.
     set(VELNOR_METAINFO_SCREENSHOTS "")
     message(STATUS "VELNOR_SCREENSHOT_URL is empty: the AppStream metadata names no screenshot")
   endif()
