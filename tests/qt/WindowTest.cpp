@@ -1,18 +1,8 @@
+// The window as a person works it, on Qt's offscreen platform: see WindowFixture.h.
 #include <algorithm>
-// The window as a person works it: the main dialog on Qt widgets (offscreen), its port open on
-// the simulated device. These run in real time, so every wait is for a condition, with room
-// to spare on a busy machine.
-//
-// A test's body runs inside the dialog's own event loop. Whatever a modal thing (a message
-// box, the port dialog) needs from the person is done from timers, which keep firing in that
-// thing's nested loop; a message box no test asked for fails the test and is closed.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,56 +25,12 @@
 
 #include "app/MainDlg.h"
 #include "app/Sensors.h"
-#include "hosts/qt/QtHost.h"
-#include "hosts/qt/QtWindow.h"
-#include "platform/Clock.h"
 #include "platform/DialogUnits.h"
 #include "platform/Format.h"
-#include "platform/Runtime.h"
-#include "platform/SerialPortNames.h"
-#include "res/ProgramResources.h"
+#include "qt/WindowFixture.h"
 #include "res/Resources.h"
-#include "sim/SimDevice.h"
-#include "support/MainDialogFixture.h"
 
 namespace {
-
-// Where the tests were started: a relative VELNOR_PICTURE is taken from here, since every
-// test runs in a working directory of its own.
-const std::filesystem::path kStartDirectory = std::filesystem::current_path();
-
-constexpr int kWait = 5000;  // ms for anything a person would see at once
-
-QtWindow& HostWindowOf(const CWnd& dialog) { return *static_cast<QtWindow*>(dialog.GetHostWindow()); }
-
-QWidget* ControlWidget(const CWnd& dialog, int id) {
-  return HostWindowOf(dialog).WidgetOf(dialog.GetDlgItem(id)->m_hWnd);
-}
-
-std::string Text(const CWnd& dialog, int id) { return dialog.GetDlgItem(id)->GetWindowText(); }
-
-// The id of the dialog control that `widget` shows, or 0.
-int ControlIdOf(const QWidget* widget) {
-  const CWnd* control = CWnd::FromHandle(HandleOfWidget(widget));
-  return control ? control->GetDlgCtrlID() : 0;
-}
-
-int FramesStored(const CMainDlg& dlg) {
-  int frames = 0;
-  for (const auto count : dlg.m_frameCount) frames += count;
-  return frames;
-}
-
-// What the widget shows as its text.
-QString ShownText(const QWidget* widget) {
-  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
-  if (auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
-  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
-  if (auto* line = qobject_cast<const QLineEdit*>(widget)) return line->text();
-  if (auto* text = qobject_cast<const QPlainTextEdit*>(widget)) return text->toPlainText();
-  if (auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->currentText();
-  return "<unknown widget>";
-}
 
 bool IsWidgetFor(const QWidget* widget, const ControlTemplate& control) {
   switch (control.kind) {
@@ -134,87 +80,6 @@ std::string Listing(const std::vector<std::uint8_t>& frame) {
 }
 
 bool IsRed(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0xFF0000; }
-
-void CloseBox(QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }
-
-class Window : public ::testing::Test {
- protected:
-  Window() : runtime_(host_, clock_, ProgramResources(), "velnor") {
-    host_.Attach(runtime_);
-    // COM names lead nowhere unless a test puts a device behind them.
-    for (int n = 1; n <= 8; ++n) SerialPortNames::Instance().Assign(n, (dir_.Path() / "no-such-device").string());
-    WriteWorkFile("config.ini", "1;115200;0;250;");
-  }
-
-  // A simulated device behind COM<number>.
-  SimDevice& StartDevice(int number, const SimOptions& options = {}) {
-    std::string error;
-    auto device = SimDevice::Start(options, &error);
-    if (!device) throw std::runtime_error("no simulated device: " + error);
-    SerialPortNames::Instance().Assign(number, device->DevicePath());
-    devices_.push_back(std::move(device));
-    return *devices_.back();
-  }
-
-  void WriteWorkFile(const std::string& name, const std::string& content) {
-    std::ofstream(dir_.Path() / name, std::ios::binary) << content;
-  }
-
-  // Runs the main dialog as the program does and `body` inside its event loop, once the
-  // window has painted; then cancels the dialog.
-  void RunMainDialog(const std::function<void(CMainDlg&)>& body) {
-    CMainDlg dlg;
-    QTimer boxWatch;
-    QObject::connect(&boxWatch, &QTimer::timeout, [this] { WatchBoxes(); });
-    boxWatch.start(20);
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-      ran = true;
-      if (QTest::qWaitFor([&] { return Text(dlg, IDC_MODE_LABEL) == "Normal display"; }, kWait))
-        body(dlg);
-      else
-        ADD_FAILURE() << "the window never painted";
-      dlg.EndDialog(IDCANCEL);
-      host_.Pump();
-    });
-    dlg.DoModal();
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(unexpectedBoxes_, std::vector<std::string>{});
-  }
-
-  // Calls `step` every 20 ms, in whichever event loop runs (a nested one too), until it
-  // returns true.
-  void Poll(std::function<bool()> step) {
-    auto timer = std::make_unique<QTimer>();
-    QTimer* raw = timer.get();
-    QObject::connect(raw, &QTimer::timeout, [raw, step = std::move(step)] {
-      if (step()) raw->stop();
-    });
-    raw->start(20);
-    pollers_.push_back(std::move(timer));
-  }
-
-  // Offers each open message box to `boxHandler_`; one it does not take is an error.
-  void WatchBoxes() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(window);
-      if (!box || !box->isVisible()) continue;
-      if (boxHandler_ && boxHandler_(*box)) continue;
-      unexpectedBoxes_.push_back(box->text().toStdString());
-      CloseBox(*box);
-    }
-  }
-
-  ScopedWorkDir dir_;
-  QtHost host_;
-  RealClock clock_;
-  Runtime runtime_;
-  std::vector<std::unique_ptr<SimDevice>> devices_;
-  std::vector<std::unique_ptr<QTimer>> pollers_;
-  // Takes a box (returns true) and closes it when it is done with it.
-  std::function<bool(QMessageBox&)> boxHandler_;
-  std::vector<std::string> unexpectedBoxes_;
-};
 
 TEST_F(Window, StartUpBuildsEveryControlOfTheMainTemplate) {
   StartDevice(1);
