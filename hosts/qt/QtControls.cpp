@@ -230,9 +230,10 @@ class ComboControl final : public WidgetControl<QComboBox> {
   KeptText text_;
 };
 
-// One-line edit boxes are the status boxes, 24 to 35 dialog units wide for numbers of up to
-// nine digits: they get the dialog's font drawn three quarters as wide, the same height, so
-// that the widest value each box shows fits whole (the font's 6-pixel figures become 4.5).
+// One-line text boxes are narrow for what they show (the status boxes are 24 to 35 dialog
+// units wide for numbers of up to nine digits; the sensor list's field fits "SENSOR T" with no
+// pixel to spare): they get the dialog's font drawn three quarters as wide, the same height,
+// so that the widest value each box shows fits whole (the 6-pixel letters become 4.5).
 QFont NarrowFont(QFont font) {
   font.setStretch(75);
   return font;
@@ -313,6 +314,7 @@ std::unique_ptr<Control> MakeQtControl(const ControlTemplate& tmpl, QWidget* par
       combo->setCompleter(nullptr);
       QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
       combo->setMaxVisibleItems(10);
+      combo->lineEdit()->setFont(NarrowFont(parent->font()));
       // The template's height is the dropped-down list's; the box itself is one line high.
       geometry.setHeight(DialogUnitsToPixels(14));
       widget = combo;

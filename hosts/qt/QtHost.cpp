@@ -65,9 +65,11 @@ void QtHost::ScheduleTimer() {
 
 namespace {
 
-// Puts `window` in the middle of `owner`, inside the screen's available area.
+// Puts `window` (not shown yet) in the middle of `owner`, inside the screen's available area.
+// Its frame is not known before it is shown: it gets one like its owner's, from the same
+// window manager.
 void CentreOn(QWidget& window, const QWidget& owner) {
-  QRect area = window.frameGeometry();
+  QRect area(QPoint(), window.size() + (owner.frameGeometry().size() - owner.size()));
   area.moveCenter(owner.frameGeometry().center());
   if (const QScreen* screen = owner.screen()) {
     const QRect available = screen->availableGeometry();

@@ -7,9 +7,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -87,8 +89,15 @@ void Window::RunMainDialog(const std::function<void(CMainDlg&)>& body) {
   QObject::connect(&boxWatch, &QTimer::timeout, [this] { WatchBoxes(); });
   boxWatch.start(20);
   bool ran = false;
-  QTimer::singleShot(0, [&] {
+  // The body starts in the main window's own loop, not in that of a box start-up shows.
+  QTimer start;
+  QObject::connect(&start, &QTimer::timeout, [&] {
+    const HostWindow* window = dlg.GetHostWindow();
+    if (ran || !window || !static_cast<const QtWindow*>(window)->Widget()->isVisible() ||
+        QApplication::activeModalWidget())
+      return;
     ran = true;
+    start.stop();
     if (QTest::qWaitFor([&] { return Text(dlg, IDC_MODE_LABEL) == "Normal display"; }, kWait))
       body(dlg);
     else
@@ -96,6 +105,7 @@ void Window::RunMainDialog(const std::function<void(CMainDlg&)>& body) {
     dlg.EndDialog(IDCANCEL);
     host_.Pump();
   });
+  start.start(20);
   dlg.DoModal();
   EXPECT_TRUE(ran);
   EXPECT_EQ(unexpectedBoxes_, std::vector<std::string>{});
@@ -128,4 +138,26 @@ void Window::ExpectBoxes(const std::string& text, int& seen) {
     CloseBox(box);
     return true;
   };
+}
+
+void Window::ChooseFromContextMenu(QWidget* top, const QString& text, QStringList& entries) {
+  Poll([&entries, text] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) entries << action->text();
+    for (QAction* action : menu->actions()) {
+      if (action->text() == text) {
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return true;
+      }
+    }
+    ADD_FAILURE() << "the context menu has no \"" << text.toStdString() << "\"";
+    menu->close();
+    return true;
+  });
+  const QPoint at(top->width() / 2, top->height() / 2);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, top->mapToGlobal(at));
+  QApplication::sendEvent(top, &click);
 }

@@ -16,6 +16,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -69,6 +70,10 @@ class Window : public ::testing::Test {
   // Calls `step` every 20 ms, in whichever event loop runs (a nested one too), until it
   // returns true.
   void Poll(std::function<bool()> step);
+  // Opens the window's context menu as a right click on `top` does and chooses the entry
+  // `text`, noting the menu's entries in `entries`. The menu runs a loop of its own, so the
+  // choice is made from a timer.
+  void ChooseFromContextMenu(QWidget* top, const QString& text, QStringList& entries);
   // Offers each open message box to `boxHandler_`; one it does not take is an error.
   void WatchBoxes();
   // Takes every box whose text is `text` (closing it with OK) and counts it in `seen`.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,8 @@
 #include "app/Sensors.h"
 #include "platform/DialogUnits.h"
 #include "platform/Format.h"
+#include "platform/PngFile.h"
+#include "platform/WinApp.h"
 #include "qt/WindowFixture.h"
 #include "res/Resources.h"
 
@@ -332,6 +336,159 @@ TEST_F(Window, FramesKeepComingWhileAWarningBoxIsOpenDuringASweep) {
     EXPECT_EQ(FramesStored(dlg), kSensorCount);
     for (int s = 0; s < kSensorCount; ++s) EXPECT_EQ(dlg.m_frameCount[s], 1) << "sensor " << s;
     EXPECT_EQ(ShownText(ControlWidget(dlg, IDC_SENSOR_LIST)), "SENSOR T");
+  });
+}
+
+// Whether `window` is a window of `owner`'s: transient for it, modal, and centred on it.
+void ExpectOwnedAndCentred(const QWidget* window, const QWidget* owner, const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_NE(window->windowHandle(), nullptr);
+  EXPECT_EQ(window->windowHandle()->transientParent(), owner->windowHandle()) << "not transient for the main window";
+  EXPECT_TRUE(window->isModal());
+  const QPoint offset = window->frameGeometry().center() - owner->frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << "centred " << offset.x() << ", " << offset.y() << " off";
+}
+
+TEST_F(Window, ReturnInAMessageBoxPressesOk) {
+  SimOptions silent;
+  silent.silentSensors = {3};
+  StartDevice(1, silent);
+  RunMainDialog([&](CMainDlg& dlg) {
+    QWidget* top = HostWindowOf(dlg).Widget();
+    bool seen = false;
+    bool returned = false;
+    boxHandler_ = [&](QMessageBox& box) {
+      if (box.text() != "Cann't receive data, please check serial port!") return false;
+      if (!seen) {
+        seen = true;
+        ExpectOwnedAndCentred(&box, top, "the time-out box");
+      }
+      // Return goes where a key goes: to the focused widget, the box's OK.
+      QWidget* focus = QApplication::focusWidget();
+      if (!returned && focus && box.isAncestorOf(focus)) {
+        returned = true;
+        QTest::keyClick(focus, Qt::Key_Return);
+      }
+      if (returned && box.isVisible()) {
+        ADD_FAILURE() << "Return left the box open";
+        CloseBox(box);
+      }
+      return true;
+    };
+    QTest::mouseClick(ControlWidget(dlg, SensorButtonId(3)), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned; }, kWait)) << "no time-out box with the focus";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, kWait));
+    EXPECT_FALSE(dlg.IsEnded()) << "Return reached the main window";
+  });
+}
+
+TEST_F(Window, TheDialogsBelongToTheMainWindowAndAboutStaysInTheContextMenu) {
+  StartDevice(1);
+  RunMainDialog([&](CMainDlg& dlg) {
+    QWidget* top = HostWindowOf(dlg).Widget();
+    // Each dialog, once up: checked, then closed with its OK.
+    const auto answer = [&](const QString& title, bool& seen) {
+      Poll([&, title] {
+        QWidget* dialog = VisibleWindowTitled(title);
+        if (!dialog) return false;
+        seen = true;
+        ExpectOwnedAndCentred(dialog, top, title.toStdString().c_str());
+        if (auto* ok = ControlIn<QPushButton>(dialog, IDOK)) ok->click();
+        return true;
+      });
+    };
+
+    bool portSeen = false;
+    answer("Set Baudrate", portSeen);
+    QTest::mouseClick(ControlWidget(dlg, IDC_SET_COMM), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portSeen && !VisibleWindowTitled("Set Baudrate"); }, kWait));
+
+    bool aboutSeen = false;
+    QStringList entries;
+    answer("About Velnor", aboutSeen);
+    ChooseFromContextMenu(top, QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), entries);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aboutSeen && !VisibleWindowTitled("About Velnor"); }, kWait));
+    EXPECT_EQ(entries, (QStringList{QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), "Save picture..."}));
+  });
+}
+
+TEST_F(Window, SavePictureWritesTheClientAreaAsTheHeadlessShotDoes) {
+  StartDevice(1);
+  RunMainDialog([&](CMainDlg& dlg) {
+    QWidget* top = HostWindowOf(dlg).Widget();
+    QTest::mouseClick(ControlWidget(dlg, SensorButtonId(5)), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Text(dlg, CountLabelId(5)) == " 1"; }, kWait));
+
+    // The name is given again until the dialog takes it and closes.
+    bool named = false;
+    QElapsedTimer open;
+    Poll([&] {
+      QFileDialog* files = nullptr;
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && qobject_cast<QFileDialog*>(window)) files = qobject_cast<QFileDialog*>(window);
+      if (!files) return open.isValid();
+      if (!open.isValid()) {
+        open.start();
+        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_TRUE(files->nameFilters().join(' ').contains("*.png")) << files->nameFilters().join(' ').toStdString();
+      }
+      if (open.elapsed() > kWait) {
+        ADD_FAILURE() << "the file dialog took no name";
+        static_cast<QDialog*>(files)->reject();
+        return true;
+      }
+      // Typed into its name box (selectFile leaves a focused box alone), then Save.
+      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+      if (!name) {
+        ADD_FAILURE() << "the file dialog has no name box";
+        static_cast<QDialog*>(files)->reject();
+        return true;
+      }
+      name->setText((dir_.Path() / "frame").c_str());
+      static_cast<QDialog*>(files)->accept();
+      named = true;
+      return false;
+    });
+    QStringList entries;
+    ChooseFromContextMenu(top, "Save picture...", entries);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named && ReadWorkFile("frame.png"); }, kWait)) << "no picture written";
+
+    ASSERT_TRUE(WritePng(*dlg.GetSurface(), (dir_.Path() / "shot.png").string()));
+    EXPECT_EQ(ReadWorkFile("frame.png"), ReadWorkFile("shot.png")) << "not the picture shot writes";
+  });
+}
+
+TEST_F(Window, TextsThatAreNotUtf8ComeBackAsTheProgramSetThem) {
+  StartDevice(1);
+  // GBK, as a "config.ini" saved on a Chinese desktop holds it: not UTF-8.
+  const std::string bytes = "\xB2\xE2\xCA\xD4 7\xFF";
+  RunMainDialog([&](CMainDlg& dlg) {
+    for (const int id : {IDC_COM, IDC_START, IDC_DATA, IDC_SENSOR_LIST, CountLabelId(0), IDC_PORT_TOGGLE}) {
+      dlg.SetDlgItemText(id, bytes);
+      EXPECT_EQ(Text(dlg, id), bytes) << "control " << id;
+    }
+    // What the person types is read as UTF-8, the rest as the box shows it.
+    auto* start = qobject_cast<QLineEdit*>(ControlWidget(dlg, IDC_START));
+    start->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == start; }, kWait));
+    start->end(false);
+    QTest::sendKeyEvent(QTest::Click, start, Qt::Key_Eacute, QString("\u00E9"), Qt::NoModifier);
+    EXPECT_EQ(Text(dlg, IDC_START), QString::fromStdString(bytes + "\xC3\xA9").toStdString());
+  });
+}
+
+TEST_F(Window, ConfigIniFieldsThatAreNotUtf8AreWrittenBackAsRead) {
+  // Port and rate convert to 0, so that start-up opens no port and the boxes keep the fields.
+  const std::string config = "\xB3;0\xA1;0;250;";
+  WriteWorkFile("config.ini", config);
+  int errorBoxes = 0;
+  ExpectBoxes("Config file error, cann't config serial port!", errorBoxes);
+  RunMainDialog([&](CMainDlg& dlg) {
+    EXPECT_EQ(errorBoxes, 1);
+    std::filesystem::remove(dir_.Path() / "config.ini");
+    HostWindowOf(dlg).Widget()->close();  // the close box
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsEnded(); }, kWait));
+    EXPECT_EQ(ReadWorkFile("config.ini"), config);
   });
 }
 
