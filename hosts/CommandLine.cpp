@@ -54,5 +54,8 @@ std::string UsageText(const std::string& program) {
          "  --port COMn=PATH    the serial device that COMn (n = 1..8) opens; may be repeated\n"
          "  --simulate          start the built-in simulated device and map COM1 to it\n"
          "  --help              show this text\n"
-         "  --version           show the program's version\n";
+         "  --version           show the program's version\n"
+         "\n"
+         "In the window, the context menu (right click) has \"Save picture...\": the window's client\n"
+         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n";
 }

@@ -19,7 +19,9 @@ void SavePicture(CWnd& window, QWidget& widget) {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix("png");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  widget.activateWindow();  // the keyboard back to the window, with or without a window manager
+  if (!chosen) return;
   const QString path = dialog.selectedFiles().first();
   std::string reason;
   if (!WritePng(*window.GetSurface(), QFile::encodeName(path).toStdString(), &reason))

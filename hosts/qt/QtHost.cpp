@@ -110,7 +110,7 @@ void QtHost::RunModalLoop(CDialog& dialog) {
   loops_.pop_back();
   top->hide();
   if (owner) {
-    top->setParent(nullptr, top->windowFlags());  // the dialog's window is deleted before its owner
+    top->setParent(nullptr, top->windowFlags());  // deleted with its dialog, never by the owner
     GiveBackTheKeyboard(owner);
   }
 }

@@ -419,42 +419,49 @@ TEST_F(Window, SavePictureWritesTheClientAreaAsTheHeadlessShotDoes) {
     QTest::mouseClick(ControlWidget(dlg, SensorButtonId(5)), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Text(dlg, CountLabelId(5)) == " 1"; }, kWait));
 
-    // The name is given again until the dialog takes it and closes.
-    bool named = false;
-    QElapsedTimer open;
-    Poll([&] {
-      QFileDialog* files = nullptr;
-      for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && qobject_cast<QFileDialog*>(window)) files = qobject_cast<QFileDialog*>(window);
-      if (!files) return open.isValid();
-      if (!open.isValid()) {
-        open.start();
-        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_TRUE(files->nameFilters().join(' ').contains("*.png")) << files->nameFilters().join(' ').toStdString();
-      }
-      if (open.elapsed() > kWait) {
-        ADD_FAILURE() << "the file dialog took no name";
-        static_cast<QDialog*>(files)->reject();
-        return true;
-      }
-      // Typed into its name box (selectFile leaves a focused box alone), then Save.
-      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-      if (!name) {
-        ADD_FAILURE() << "the file dialog has no name box";
-        static_cast<QDialog*>(files)->reject();
-        return true;
-      }
-      name->setText((dir_.Path() / "frame").c_str());
-      static_cast<QDialog*>(files)->accept();
-      named = true;
-      return false;
-    });
-    QStringList entries;
-    ChooseFromContextMenu(top, "Save picture...", entries);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named && ReadWorkFile("frame.png"); }, kWait)) << "no picture written";
+    // "Save picture..." into `path`, which the file dialog is given again until it takes it
+    // and closes; true once it has.
+    const auto savePictureAs = [&](const std::filesystem::path& path) {
+      bool named = false;
+      QElapsedTimer open;
+      Poll([&, path] {
+        QFileDialog* files = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+          if (window->isVisible() && qobject_cast<QFileDialog*>(window)) files = qobject_cast<QFileDialog*>(window);
+        if (!files) return open.isValid();
+        if (!open.isValid()) {
+          open.start();
+          EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+          EXPECT_TRUE(files->nameFilters().join(' ').contains("*.png")) << files->nameFilters().join(' ').toStdString();
+        }
+        // Typed into its name box (selectFile leaves a focused box alone), then Save.
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        if (!name || open.elapsed() > kWait) {
+          ADD_FAILURE() << "the file dialog took no name";
+          static_cast<QDialog*>(files)->reject();
+          return true;
+        }
+        name->setText(path.c_str());
+        static_cast<QDialog*>(files)->accept();
+        named = true;
+        return false;
+      });
+      QStringList entries;
+      ChooseFromContextMenu(top, "Save picture...", entries);
+      return QTest::qWaitFor([&] { return named && open.isValid() && !QApplication::activeModalWidget(); }, kWait);
+    };
 
+    ASSERT_TRUE(savePictureAs(dir_.Path() / "frame"));
     ASSERT_TRUE(WritePng(*dlg.GetSurface(), (dir_.Path() / "shot.png").string()));
+    ASSERT_TRUE(ReadWorkFile("frame.png")) << "no picture written (the name gets .png)";
     EXPECT_EQ(ReadWorkFile("frame.png"), ReadWorkFile("shot.png")) << "not the picture shot writes";
+
+    // A picture that cannot be written is reported.
+    const std::filesystem::path nowhere = dir_.Path() / "no-such-folder" / "frame.png";
+    int cannotWrite = 0;
+    ExpectBoxes("Cannot write \"" + nowhere.string() + "\": No such file or directory", cannotWrite);
+    ASSERT_TRUE(savePictureAs(nowhere));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cannotWrite == 1; }, kWait));
   });
 }
 
