@@ -141,23 +141,28 @@ void Window::ExpectBoxes(const std::string& text, int& seen) {
 }
 
 void Window::ChooseFromContextMenu(QWidget* top, const QString& text, QStringList& entries) {
-  Poll([&entries, text] {
+  // The menu's loop runs inside the right click, so the chooser is done when the click is.
+  bool shown = false;
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return false;
+    if (!menu || shown) return;
+    shown = true;
     for (QAction* action : menu->actions())
       if (!action->isSeparator()) entries << action->text();
     for (QAction* action : menu->actions()) {
       if (action->text() == text) {
         menu->setActiveAction(action);
         QTest::keyClick(menu, Qt::Key_Return);
-        return true;
+        return;
       }
     }
     ADD_FAILURE() << "the context menu has no \"" << text.toStdString() << "\"";
     menu->close();
-    return true;
   });
+  chooser.start(20);
   const QPoint at(top->width() / 2, top->height() / 2);
   QContextMenuEvent click(QContextMenuEvent::Mouse, at, top->mapToGlobal(at));
   QApplication::sendEvent(top, &click);
+  EXPECT_TRUE(shown) << "a right click showed no context menu";
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -422,33 +423,37 @@ TEST_F(Window, SavePictureWritesTheClientAreaAsTheHeadlessShotDoes) {
     // "Save picture..." into `path`, which the file dialog is given again until it takes it
     // and closes; true once it has.
     const auto savePictureAs = [&](const std::filesystem::path& path) {
-      bool named = false;
-      QElapsedTimer open;
-      Poll([&, path] {
+      // Shared with the poll, which may tick once more after this returns.
+      struct Dialog {
+        bool named = false;
+        QElapsedTimer open;
+      };
+      const auto state = std::make_shared<Dialog>();
+      Poll([state, path] {
         QFileDialog* files = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets())
           if (window->isVisible() && qobject_cast<QFileDialog*>(window)) files = qobject_cast<QFileDialog*>(window);
-        if (!files) return open.isValid();
-        if (!open.isValid()) {
-          open.start();
+        if (!files) return state->open.isValid();
+        if (!state->open.isValid()) {
+          state->open.start();
           EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
           EXPECT_TRUE(files->nameFilters().join(' ').contains("*.png")) << files->nameFilters().join(' ').toStdString();
         }
         // Typed into its name box (selectFile leaves a focused box alone), then Save.
         auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-        if (!name || open.elapsed() > kWait) {
+        if (!name || state->open.elapsed() > kWait) {
           ADD_FAILURE() << "the file dialog took no name";
           static_cast<QDialog*>(files)->reject();
           return true;
         }
         name->setText(path.c_str());
         static_cast<QDialog*>(files)->accept();
-        named = true;
+        state->named = true;
         return false;
       });
       QStringList entries;
       ChooseFromContextMenu(top, "Save picture...", entries);
-      return QTest::qWaitFor([&] { return named && open.isValid() && !QApplication::activeModalWidget(); }, kWait);
+      return QTest::qWaitFor([&] { return state->named && !QApplication::activeModalWidget(); }, kWait);
     };
 
     ASSERT_TRUE(savePictureAs(dir_.Path() / "frame"));
