@@ -61,5 +61,8 @@ std::string UsageText(const std::string& program) {
          "                      the desktop's menu entry does; otherwise the program works in the\n"
          "                      current directory\n"
          "  --help              show this text\n"
-         "  --version           show the program's version\n";
+         "  --version           show the program's version\n"
+         "\n"
+         "In the window, the context menu (right click) has \"Save picture...\": the window's client\n"
+         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n";
 }

@@ -23,6 +23,30 @@ namespace {
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 std::string FromQt(const QString& text) { return text.toStdString(); }
 
+// The bytes the program put into a widget. A widget holds UTF-16, so bytes that are not UTF-8
+// (a "config.ini" saved in another code page) would come back as U+FFFD: as long as the widget
+// shows what it showed when the program set its text, reading gives back those very bytes;
+// once the person has changed it, the widget's text is read, as UTF-8.
+class KeptText {
+ public:
+  void Remember(const std::string& bytes, const QString& shown) {
+    bytes_ = bytes;
+    shown_ = shown;
+    kept_ = true;
+  }
+  // The program's bytes while `shown` is what the widget showed for them, else nothing.
+  const std::string* For(const QString& shown) const { return kept_ && shown == shown_ ? &bytes_ : nullptr; }
+  std::string Read(const QString& shown) const {
+    const std::string* bytes = For(shown);
+    return bytes ? *bytes : FromQt(shown);
+  }
+
+ private:
+  std::string bytes_;
+  QString shown_;
+  bool kept_ = false;
+};
+
 // What every control kind shares: visibility and the enabled state belong to the widget.
 template <class Widget>
 class WidgetControl : public QtControl {
@@ -47,13 +71,19 @@ class WidgetControl : public QtControl {
 class ButtonControl final : public WidgetControl<QAbstractButton> {
  public:
   using WidgetControl::WidgetControl;
-  std::string GetText() const override { return FromQt(widget_->text()); }
-  void SetText(const std::string& text) override { widget_->setText(ToQt(text)); }
+  std::string GetText() const override { return text_.Read(widget_->text()); }
+  void SetText(const std::string& text) override {
+    widget_->setText(ToQt(text));
+    text_.Remember(text, widget_->text());
+  }
   int GetCheck() const override { return widget_->isChecked() ? 1 : 0; }
   void SetCheck(int state) override {
     const QSignalBlocker quiet(widget_);
     widget_->setChecked(state != 0);
   }
+
+ private:
+  KeptText text_;
 };
 
 // A group box drawn as the classic dialog frame: an etched rectangle whose top line runs
@@ -68,7 +98,9 @@ class GroupFrame final : public QGroupBox {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     const QFontMetrics metrics(font());
-    const QRect frame = rect().adjusted(0, metrics.height() / 2, -2, -2);
+    // The etched frame takes the box's last two rows and columns, as the classic frame does:
+    // the plot's axis numbers, drawn up to the row above, stay clear of it.
+    const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
     const int captionLeft = 8;
     const int captionWidth = title().isEmpty() ? 0 : metrics.horizontalAdvance(title()) + 4;
     const auto drawFrame = [&](const QColor& colour, int offset) {
@@ -92,70 +124,97 @@ class GroupFrame final : public QGroupBox {
 class GroupControl final : public WidgetControl<QGroupBox> {
  public:
   using WidgetControl::WidgetControl;
-  std::string GetText() const override { return FromQt(widget_->title()); }
-  void SetText(const std::string& text) override { widget_->setTitle(ToQt(text)); }
+  std::string GetText() const override { return text_.Read(widget_->title()); }
+  void SetText(const std::string& text) override {
+    widget_->setTitle(ToQt(text));
+    text_.Remember(text, widget_->title());
+  }
+
+ private:
+  KeptText text_;
 };
 
 class LabelControl final : public WidgetControl<QLabel> {
  public:
   using WidgetControl::WidgetControl;
-  std::string GetText() const override { return FromQt(widget_->text()); }
-  void SetText(const std::string& text) override { widget_->setText(ToQt(text)); }
+  std::string GetText() const override { return text_.Read(widget_->text()); }
+  void SetText(const std::string& text) override {
+    widget_->setText(ToQt(text));
+    text_.Remember(text, widget_->text());
+  }
+
+ private:
+  KeptText text_;
 };
 
 class LineControl final : public WidgetControl<QLineEdit> {
  public:
   using WidgetControl::WidgetControl;
-  std::string GetText() const override { return FromQt(widget_->text()); }
+  std::string GetText() const override { return text_.Read(widget_->text()); }
   // Text the program sets is shown from its start, as the program's platform shows it.
   void SetText(const std::string& text) override {
     const QSignalBlocker quiet(widget_);
     widget_->setText(ToQt(text));
     widget_->setCursorPosition(0);
+    text_.Remember(text, widget_->text());
   }
+
+ private:
+  KeptText text_;
 };
 
-// The multi-line listing shows lines; the program's text ends them with CR LF. The exact text
-// given is kept, so it reads back unchanged unless the person edited it.
+// The multi-line listing shows lines; the program's text ends them with CR LF, and so does
+// the text read from what the person typed.
 class TextControl final : public WidgetControl<QPlainTextEdit> {
  public:
   using WidgetControl::WidgetControl;
   std::string GetText() const override {
     const QString shown = widget_->toPlainText();
-    if (shown == shown_) return text_;
+    if (const std::string* bytes = text_.For(shown)) return *bytes;
     return FromQt(shown.split('\n').join("\r\n"));
   }
   void SetText(const std::string& text) override {
-    text_ = text;
-    shown_ = ToQt(text);
-    shown_.replace("\r\n", "\n");
+    QString shown = ToQt(text);
+    shown.replace("\r\n", "\n");
     const QSignalBlocker quiet(widget_);
-    widget_->setPlainText(shown_);
+    widget_->setPlainText(shown);
+    text_.Remember(text, widget_->toPlainText());
   }
 
  private:
-  std::string text_;
-  QString shown_;  // text_ as the widget shows it, kept to tell an edit from the text set
+  KeptText text_;
 };
 
+// The list's entries keep their bytes as item data; the edit field keeps the text the program
+// set, and shows an entry's text when one is chosen.
 class ComboControl final : public WidgetControl<QComboBox> {
  public:
   using WidgetControl::WidgetControl;
-  std::string GetText() const override { return FromQt(widget_->currentText()); }
+  std::string GetText() const override {
+    const QString shown = widget_->currentText();
+    if (const std::string* bytes = text_.For(shown)) return *bytes;
+    const int selection = widget_->currentIndex();
+    if (selection >= 0 && widget_->itemText(selection) == shown) return GetItem(selection);
+    return FromQt(shown);
+  }
   void SetText(const std::string& text) override {
     const QSignalBlocker quiet(widget_);
     widget_->setEditText(ToQt(text));
     widget_->lineEdit()->setCursorPosition(0);
+    text_.Remember(text, widget_->currentText());
   }
   int GetCount() const override { return widget_->count(); }
-  std::string GetItem(int index) const override { return FromQt(widget_->itemText(index)); }
+  std::string GetItem(int index) const override {
+    const QByteArray bytes = widget_->itemData(index).toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  }
   // Adding an entry changes neither the selection nor the edit field (Qt would select the
   // first entry of an empty list).
   void InsertItem(int index, const std::string& text) override {
     const QSignalBlocker quiet(widget_);
     const int selection = widget_->currentIndex();
     const QString edit = widget_->currentText();
-    widget_->insertItem(index, ToQt(text));
+    widget_->insertItem(index, ToQt(text), QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     if (selection < 0) {
       widget_->setCurrentIndex(-1);
       widget_->setEditText(edit);
@@ -166,7 +225,19 @@ class ComboControl final : public WidgetControl<QComboBox> {
     const QSignalBlocker quiet(widget_);
     widget_->setCurrentIndex(index);
   }
+
+ private:
+  KeptText text_;
 };
+
+// One-line text boxes are narrow for what they show (the status boxes are 24 to 35 dialog
+// units wide for numbers of up to nine digits; the sensor list's field fits "SENSOR T" with no
+// pixel to spare): they get the dialog's font drawn three quarters as wide, the same height,
+// so that the widest value each box shows fits whole (the 6-pixel letters become 4.5).
+QFont NarrowFont(QFont font) {
+  font.setStretch(75);
+  return font;
+}
 
 }  // namespace
 
@@ -228,6 +299,7 @@ std::unique_ptr<Control> MakeQtControl(const ControlTemplate& tmpl, QWidget* par
       } else {
         auto* line = new QLineEdit(ToQt(tmpl.text), parent);
         line->setReadOnly(tmpl.Has(ControlStyle::ReadOnly));
+        line->setFont(NarrowFont(parent->font()));
         widget = line;
         control = std::make_unique<LineControl>(line);
       }
@@ -236,7 +308,13 @@ std::unique_ptr<Control> MakeQtControl(const ControlTemplate& tmpl, QWidget* par
       auto* combo = new QComboBox(parent);
       combo->setEditable(true);
       combo->setInsertPolicy(QComboBox::NoInsert);
+      // Typed text stays text: only a choice from the list (a click, or the arrow keys) selects
+      // an entry. Qt would complete typing from the entries and, when editing ends, select the
+      // entry that matches the text ignoring case ("com4" would become "COM4").
+      combo->setCompleter(nullptr);
+      QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
       combo->setMaxVisibleItems(10);
+      combo->lineEdit()->setFont(NarrowFont(parent->font()));
       // The template's height is the dropped-down list's; the box itself is one line high.
       geometry.setHeight(DialogUnitsToPixels(14));
       widget = combo;

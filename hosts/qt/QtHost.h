@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,7 @@ class QtHost final : public Host, public QObject {
   };
 
   QtWindow* WindowOf(HWND hwnd) const;
+  // The widget of `owner`'s window, or else of the innermost dialog running (nullptr if none).
   QWidget* ParentFor(HWND owner) const;
   void ScheduleTimer();
 
@@ -58,4 +60,5 @@ class QtHost final : public Host, public QObject {
   std::vector<ModalLoop> loops_;
   std::atomic<bool> wakePending_{false};
   QTimer timer_;
+  std::vector<std::uint64_t> shortcutKeys_;  // pressed with Ctrl or Alt held, not yet released
 };

@@ -5,10 +5,10 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 
+#include "hosts/qt/ContextMenu.h"
 #include "hosts/qt/QtIcon.h"
 #include "platform/DialogUnits.h"
 #include "platform/Input.h"
@@ -35,8 +35,8 @@ class SurfaceWidget final : public QWidget {
   CWnd& window_;
 };
 
-// The top-level widget: its close box is the program's close request, and its context menu
-// offers the system menu's entries (Linux window managers have no system menu to extend).
+// The top-level widget: its close box is the program's close request, and a right click
+// opens the window's context menu.
 class DialogWidget final : public QWidget {
  public:
   explicit DialogWidget(CWnd& window) : window_(window) {}
@@ -46,21 +46,7 @@ class DialogWidget final : public QWidget {
     event->ignore();
     window_.PostMessage(WM_CLOSE);
   }
-  void contextMenuEvent(QContextMenuEvent* event) override {
-    const CMenu* systemMenu = window_.GetSystemMenu(FALSE);
-    if (!systemMenu || systemMenu->Items().empty()) return;
-    QMenu menu(this);
-    for (const CMenu::Item& item : systemMenu->Items()) {
-      if (item.flags & MF_SEPARATOR) {
-        menu.addSeparator();
-        continue;
-      }
-      const UINT_PTR command = item.id;
-      QObject::connect(menu.addAction(QString::fromStdString(item.text)), &QAction::triggered,
-                       [this, command] { window_.PostMessage(WM_SYSCOMMAND, command); });
-    }
-    menu.exec(event->globalPos());
-  }
+  void contextMenuEvent(QContextMenuEvent* event) override { ShowContextMenu(window_, *this, event->globalPos()); }
 
  private:
   CWnd& window_;
@@ -139,6 +125,9 @@ HWND HandleOfWidget(const QWidget* widget) {
   for (; widget; widget = widget->parentWidget()) {
     const QVariant handle = widget->property("velnorHandle");
     if (handle.isValid()) return static_cast<HWND>(handle.toULongLong());
+    // A window of its own (a message box, a file dialog, a menu) is none of the program's,
+    // whoever owns it; only a combo box's dropped-down list is part of its box.
+    if (widget->isWindow() && !qobject_cast<const QComboBox*>(widget->parentWidget())) break;
   }
   return kNoWindow;
 }

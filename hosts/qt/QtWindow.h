@@ -15,7 +15,7 @@
 class CWnd;
 
 // The handle of the control (or dialog) that `widget` belongs to, or kNoWindow when it belongs
-// to none of the program's windows.
+// to none of the program's windows (a message box or file dialog over one belongs to none).
 HWND HandleOfWidget(const QWidget* widget);
 
 class QtWindow final : public HostWindow {

@@ -1,18 +1,9 @@
+// The window as a person works it, on Qt's offscreen platform: see WindowFixture.h.
 #include <algorithm>
-// The window as a person works it: the main dialog on Qt widgets (offscreen), its port open on
-// the simulated device. These run in real time, so every wait is for a condition, with room
-// to spare on a busy machine.
-//
-// A test's body runs inside the dialog's own event loop. Whatever a modal thing (a message
-// box, the port dialog) needs from the person is done from timers, which keep firing in that
-// thing's nested loop; a message box no test asked for fails the test and is closed.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -30,61 +22,20 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "app/MainDlg.h"
 #include "app/Sensors.h"
-#include "hosts/qt/QtHost.h"
-#include "hosts/qt/QtWindow.h"
-#include "platform/Clock.h"
 #include "platform/DialogUnits.h"
 #include "platform/Format.h"
-#include "platform/Runtime.h"
-#include "platform/SerialPortNames.h"
-#include "res/ProgramResources.h"
+#include "platform/PngFile.h"
+#include "platform/WinApp.h"
+#include "qt/WindowFixture.h"
 #include "res/Resources.h"
-#include "sim/SimDevice.h"
-#include "support/MainDialogFixture.h"
 
 namespace {
-
-// Where the tests were started: a relative VELNOR_PICTURE is taken from here, since every
-// test runs in a working directory of its own.
-const std::filesystem::path kStartDirectory = std::filesystem::current_path();
-
-constexpr int kWait = 5000;  // ms for anything a person would see at once
-
-QtWindow& HostWindowOf(const CWnd& dialog) { return *static_cast<QtWindow*>(dialog.GetHostWindow()); }
-
-QWidget* ControlWidget(const CWnd& dialog, int id) {
-  return HostWindowOf(dialog).WidgetOf(dialog.GetDlgItem(id)->m_hWnd);
-}
-
-std::string Text(const CWnd& dialog, int id) { return dialog.GetDlgItem(id)->GetWindowText(); }
-
-// The id of the dialog control that `widget` shows, or 0.
-int ControlIdOf(const QWidget* widget) {
-  const CWnd* control = CWnd::FromHandle(HandleOfWidget(widget));
-  return control ? control->GetDlgCtrlID() : 0;
-}
-
-int FramesStored(const CMainDlg& dlg) {
-  int frames = 0;
-  for (const auto count : dlg.m_frameCount) frames += count;
-  return frames;
-}
-
-// What the widget shows as its text.
-QString ShownText(const QWidget* widget) {
-  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
-  if (auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
-  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
-  if (auto* line = qobject_cast<const QLineEdit*>(widget)) return line->text();
-  if (auto* text = qobject_cast<const QPlainTextEdit*>(widget)) return text->toPlainText();
-  if (auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->currentText();
-  return "<unknown widget>";
-}
 
 bool IsWidgetFor(const QWidget* widget, const ControlTemplate& control) {
   switch (control.kind) {
@@ -134,87 +85,6 @@ std::string Listing(const std::vector<std::uint8_t>& frame) {
 }
 
 bool IsRed(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0xFF0000; }
-
-void CloseBox(QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }
-
-class Window : public ::testing::Test {
- protected:
-  Window() : runtime_(host_, clock_, ProgramResources(), "velnor") {
-    host_.Attach(runtime_);
-    // COM names lead nowhere unless a test puts a device behind them.
-    for (int n = 1; n <= 8; ++n) SerialPortNames::Instance().Assign(n, (dir_.Path() / "no-such-device").string());
-    WriteWorkFile("config.ini", "1;115200;0;250;");
-  }
-
-  // A simulated device behind COM<number>.
-  SimDevice& StartDevice(int number, const SimOptions& options = {}) {
-    std::string error;
-    auto device = SimDevice::Start(options, &error);
-    if (!device) throw std::runtime_error("no simulated device: " + error);
-    SerialPortNames::Instance().Assign(number, device->DevicePath());
-    devices_.push_back(std::move(device));
-    return *devices_.back();
-  }
-
-  void WriteWorkFile(const std::string& name, const std::string& content) {
-    std::ofstream(dir_.Path() / name, std::ios::binary) << content;
-  }
-
-  // Runs the main dialog as the program does and `body` inside its event loop, once the
-  // window has painted; then cancels the dialog.
-  void RunMainDialog(const std::function<void(CMainDlg&)>& body) {
-    CMainDlg dlg;
-    QTimer boxWatch;
-    QObject::connect(&boxWatch, &QTimer::timeout, [this] { WatchBoxes(); });
-    boxWatch.start(20);
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-      ran = true;
-      if (QTest::qWaitFor([&] { return Text(dlg, IDC_MODE_LABEL) == "Normal display"; }, kWait))
-        body(dlg);
-      else
-        ADD_FAILURE() << "the window never painted";
-      dlg.EndDialog(IDCANCEL);
-      host_.Pump();
-    });
-    dlg.DoModal();
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(unexpectedBoxes_, std::vector<std::string>{});
-  }
-
-  // Calls `step` every 20 ms, in whichever event loop runs (a nested one too), until it
-  // returns true.
-  void Poll(std::function<bool()> step) {
-    auto timer = std::make_unique<QTimer>();
-    QTimer* raw = timer.get();
-    QObject::connect(raw, &QTimer::timeout, [raw, step = std::move(step)] {
-      if (step()) raw->stop();
-    });
-    raw->start(20);
-    pollers_.push_back(std::move(timer));
-  }
-
-  // Offers each open message box to `boxHandler_`; one it does not take is an error.
-  void WatchBoxes() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(window);
-      if (!box || !box->isVisible()) continue;
-      if (boxHandler_ && boxHandler_(*box)) continue;
-      unexpectedBoxes_.push_back(box->text().toStdString());
-      CloseBox(*box);
-    }
-  }
-
-  ScopedWorkDir dir_;
-  QtHost host_;
-  RealClock clock_;
-  Runtime runtime_;
-  std::vector<std::unique_ptr<SimDevice>> devices_;
-  std::vector<std::unique_ptr<QTimer>> pollers_;
-  // Takes a box (returns true) and closes it when it is done with it.
-  std::function<bool(QMessageBox&)> boxHandler_;
-  std::vector<std::string> unexpectedBoxes_;
-};
 
 TEST_F(Window, StartUpBuildsEveryControlOfTheMainTemplate) {
   StartDevice(1);
@@ -467,6 +337,170 @@ TEST_F(Window, FramesKeepComingWhileAWarningBoxIsOpenDuringASweep) {
     EXPECT_EQ(FramesStored(dlg), kSensorCount);
     for (int s = 0; s < kSensorCount; ++s) EXPECT_EQ(dlg.m_frameCount[s], 1) << "sensor " << s;
     EXPECT_EQ(ShownText(ControlWidget(dlg, IDC_SENSOR_LIST)), "SENSOR T");
+  });
+}
+
+// Whether `window` is a window of `owner`'s: transient for it, modal, and centred on it.
+void ExpectOwnedAndCentred(const QWidget* window, const QWidget* owner, const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_NE(window->windowHandle(), nullptr);
+  EXPECT_EQ(window->windowHandle()->transientParent(), owner->windowHandle()) << "not transient for the main window";
+  EXPECT_TRUE(window->isModal());
+  const QPoint offset = window->frameGeometry().center() - owner->frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << "centred " << offset.x() << ", " << offset.y() << " off";
+}
+
+TEST_F(Window, ReturnInAMessageBoxPressesOk) {
+  SimOptions silent;
+  silent.silentSensors = {3};
+  StartDevice(1, silent);
+  RunMainDialog([&](CMainDlg& dlg) {
+    QWidget* top = HostWindowOf(dlg).Widget();
+    bool seen = false;
+    bool returned = false;
+    boxHandler_ = [&](QMessageBox& box) {
+      if (box.text() != "Cann't receive data, please check serial port!") return false;
+      if (!seen) {
+        seen = true;
+        ExpectOwnedAndCentred(&box, top, "the time-out box");
+      }
+      // Return goes where a key goes: to the focused widget, the box's OK.
+      QWidget* focus = QApplication::focusWidget();
+      if (!returned && focus && box.isAncestorOf(focus)) {
+        returned = true;
+        QTest::keyClick(focus, Qt::Key_Return);
+      }
+      if (returned && box.isVisible()) {
+        ADD_FAILURE() << "Return left the box open";
+        CloseBox(box);
+      }
+      return true;
+    };
+    QTest::mouseClick(ControlWidget(dlg, SensorButtonId(3)), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned; }, kWait)) << "no time-out box with the focus";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, kWait));
+    EXPECT_FALSE(dlg.IsEnded()) << "Return reached the main window";
+  });
+}
+
+TEST_F(Window, TheDialogsBelongToTheMainWindowAndAboutStaysInTheContextMenu) {
+  StartDevice(1);
+  RunMainDialog([&](CMainDlg& dlg) {
+    QWidget* top = HostWindowOf(dlg).Widget();
+    // Each dialog, once up: checked, then closed with its OK.
+    const auto answer = [&](const QString& title, bool& seen) {
+      Poll([&, title] {
+        QWidget* dialog = VisibleWindowTitled(title);
+        if (!dialog) return false;
+        seen = true;
+        ExpectOwnedAndCentred(dialog, top, title.toStdString().c_str());
+        if (auto* ok = ControlIn<QPushButton>(dialog, IDOK)) ok->click();
+        return true;
+      });
+    };
+
+    bool portSeen = false;
+    answer("Set Baudrate", portSeen);
+    QTest::mouseClick(ControlWidget(dlg, IDC_SET_COMM), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portSeen && !VisibleWindowTitled("Set Baudrate"); }, kWait));
+
+    bool aboutSeen = false;
+    QStringList entries;
+    answer("About Velnor", aboutSeen);
+    ChooseFromContextMenu(top, QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), entries);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aboutSeen && !VisibleWindowTitled("About Velnor"); }, kWait));
+    EXPECT_EQ(entries, (QStringList{QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), "Save picture..."}));
+  });
+}
+
+TEST_F(Window, SavePictureWritesTheClientAreaAsTheHeadlessShotDoes) {
+  StartDevice(1);
+  RunMainDialog([&](CMainDlg& dlg) {
+    QWidget* top = HostWindowOf(dlg).Widget();
+    QTest::mouseClick(ControlWidget(dlg, SensorButtonId(5)), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Text(dlg, CountLabelId(5)) == " 1"; }, kWait));
+
+    // "Save picture..." into `path`, which the file dialog is given again until it takes it
+    // and closes; true once it has.
+    const auto savePictureAs = [&](const std::filesystem::path& path) {
+      // Shared with the poll, which may tick once more after this returns.
+      struct Dialog {
+        bool named = false;
+        QElapsedTimer open;
+      };
+      const auto state = std::make_shared<Dialog>();
+      Poll([state, path] {
+        QFileDialog* files = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+          if (window->isVisible() && qobject_cast<QFileDialog*>(window)) files = qobject_cast<QFileDialog*>(window);
+        if (!files) return state->open.isValid();
+        if (!state->open.isValid()) {
+          state->open.start();
+          EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+          EXPECT_TRUE(files->nameFilters().join(' ').contains("*.png")) << files->nameFilters().join(' ').toStdString();
+        }
+        // Typed into its name box (selectFile leaves a focused box alone), then Save.
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        if (!name || state->open.elapsed() > kWait) {
+          ADD_FAILURE() << "the file dialog took no name";
+          static_cast<QDialog*>(files)->reject();
+          return true;
+        }
+        name->setText(path.c_str());
+        static_cast<QDialog*>(files)->accept();
+        state->named = true;
+        return false;
+      });
+      QStringList entries;
+      ChooseFromContextMenu(top, "Save picture...", entries);
+      return QTest::qWaitFor([&] { return state->named && !QApplication::activeModalWidget(); }, kWait);
+    };
+
+    ASSERT_TRUE(savePictureAs(dir_.Path() / "frame"));
+    ASSERT_TRUE(WritePng(*dlg.GetSurface(), (dir_.Path() / "shot.png").string()));
+    ASSERT_TRUE(ReadWorkFile("frame.png")) << "no picture written (the name gets .png)";
+    EXPECT_EQ(ReadWorkFile("frame.png"), ReadWorkFile("shot.png")) << "not the picture shot writes";
+
+    // A picture that cannot be written is reported.
+    const std::filesystem::path nowhere = dir_.Path() / "no-such-folder" / "frame.png";
+    int cannotWrite = 0;
+    ExpectBoxes("Cannot write \"" + nowhere.string() + "\": No such file or directory", cannotWrite);
+    ASSERT_TRUE(savePictureAs(nowhere));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cannotWrite == 1; }, kWait));
+  });
+}
+
+TEST_F(Window, TextsThatAreNotUtf8ComeBackAsTheProgramSetThem) {
+  StartDevice(1);
+  // GBK, as a "config.ini" saved on a Chinese desktop holds it: not UTF-8.
+  const std::string bytes = "\xB2\xE2\xCA\xD4 7\xFF";
+  RunMainDialog([&](CMainDlg& dlg) {
+    for (const int id : {IDC_COM, IDC_START, IDC_DATA, IDC_SENSOR_LIST, CountLabelId(0), IDC_PORT_TOGGLE}) {
+      dlg.SetDlgItemText(id, bytes);
+      EXPECT_EQ(Text(dlg, id), bytes) << "control " << id;
+    }
+    // What the person types is read as UTF-8, the rest as the box shows it.
+    auto* start = qobject_cast<QLineEdit*>(ControlWidget(dlg, IDC_START));
+    start->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == start; }, kWait));
+    start->end(false);
+    QTest::sendKeyEvent(QTest::Click, start, Qt::Key_Eacute, QString("\u00E9"), Qt::NoModifier);
+    EXPECT_EQ(Text(dlg, IDC_START), QString::fromStdString(bytes + "\xC3\xA9").toStdString());
+  });
+}
+
+TEST_F(Window, ConfigIniFieldsThatAreNotUtf8AreWrittenBackAsRead) {
+  // Port and rate convert to 0, so that start-up opens no port and the boxes keep the fields.
+  const std::string config = "\xB3;0\xA1;0;250;";
+  WriteWorkFile("config.ini", config);
+  int errorBoxes = 0;
+  ExpectBoxes("Config file error, cann't config serial port!", errorBoxes);
+  RunMainDialog([&](CMainDlg& dlg) {
+    EXPECT_EQ(errorBoxes, 1);
+    std::filesystem::remove(dir_.Path() / "config.ini");
+    HostWindowOf(dlg).Widget()->close();  // the close box
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsEnded(); }, kWait));
+    EXPECT_EQ(ReadWorkFile("config.ini"), config);
   });
 }
 

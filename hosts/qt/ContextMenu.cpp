@@ -1,0 +1,55 @@
+#include "hosts/qt/ContextMenu.h"
+
+#include <string>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+
+#include "platform/PngFile.h"
+#include "platform/Wnd.h"
+
+namespace {
+
+// "Save picture...": the client area as the program painted it (what the headless `shot`
+// writes), into a PNG file the person names.
+void SavePicture(CWnd& window, QWidget& widget) {
+  QFileDialog dialog(&widget, "Save picture", QDir::currentPath(), "PNG pictures (*.png)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix("png");
+  const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  widget.activateWindow();  // the keyboard back to the window, with or without a window manager
+  if (!chosen) return;
+  const QString path = dialog.selectedFiles().first();
+  std::string reason;
+  if (!WritePng(*window.GetSurface(), QFile::encodeName(path).toStdString(), &reason))
+    window.MessageBox("Cannot write \"" + path.toStdString() + "\": " + reason, nullptr, MB_ICONWARNING);
+}
+
+}  // namespace
+
+void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
+  // Only the main window extends its system menu; the small dialogs have no context menu.
+  const CMenu* systemMenu = window.GetSystemMenu(FALSE);
+  if (!systemMenu || systemMenu->Items().empty()) return;
+  QMenu menu(&widget);
+  // The system menu's entries send their command, as a window manager's system menu would.
+  for (const CMenu::Item& item : systemMenu->Items()) {
+    if (item.flags & MF_SEPARATOR) {
+      menu.addSeparator();
+      continue;
+    }
+    const UINT_PTR command = item.id;
+    QObject::connect(menu.addAction(QString::fromStdString(item.text)), &QAction::triggered,
+                     [&window, command] { window.PostMessage(WM_SYSCOMMAND, command); });
+  }
+  // The window's own entries, after the program's.
+  menu.addSeparator();
+  const QAction* savePicture = menu.addAction("Save picture...");
+
+  // A chosen entry of the window's own runs once the menu has closed.
+  const QAction* chosen = menu.exec(globalPos);
+  if (chosen == savePicture) SavePicture(window, widget);
+}

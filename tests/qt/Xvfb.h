@@ -1,0 +1,26 @@
+// An X server of the tests' own: Xvfb on the first free display, for tests that need real X
+// key events and keyboard layouts.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+class Xvfb {
+ public:
+  // Starts the server and waits until it takes connections; nullptr, with the reason in
+  // `error`, when it cannot.
+  static std::unique_ptr<Xvfb> Start(std::string* error);
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  const std::string& Display() const { return display_; }  // ":N"
+
+ private:
+  Xvfb(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
+
+  pid_t pid_;
+  std::string display_;
+};
