@@ -21,6 +21,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.headless = true;
     } else if (argument == "--simulate") {
       options.simulate = true;
+    } else if (argument == "--reconnect") {
+      options.reconnect = true;
+    } else if (argument == "--list-ports") {
+      options.listPorts = true;
     } else if (argument == "--help" || argument == "-h") {
       options.help = true;
     } else if (argument == "--version") {
@@ -47,12 +51,20 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText(const std::string& program) {
   return "usage: " + program +
-         " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--help] [--version]\n"
+         " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--reconnect] [--help] [--version]\n"
+         "       " + program + " --list-ports [--port COMn=PATH]...\n"
          "\n"
          "  --headless          run without a window; commands come from --script FILE or standard input\n"
          "  --script FILE       the commands to run (with --headless)\n"
          "  --port COMn=PATH    the serial device that COMn (n = 1..8) opens; may be repeated\n"
          "  --simulate          start the built-in simulated device and map COM1 to it\n"
+         "  --reconnect         reopen a port whose device went away as soon as the device is back\n"
+         "                      (also \"Reconnect automatically\" in the window's context menu)\n"
+         "  --list-ports        show which device each COM name opens, and whether you may open it\n"
          "  --help              show this text\n"
-         "  --version           show the program's version\n";
+         "  --version           show the program's version\n"
+         "\n"
+         "Without --port, a serial device keeps the COM name it was first given (kept in\n"
+         "$XDG_CONFIG_HOME/velnor/com-ports, by default ~/.config/velnor/com-ports); a device never\n"
+         "seen before takes the lowest free name.\n";
 }

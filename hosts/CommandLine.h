@@ -11,6 +11,8 @@ struct CommandLine {
   std::optional<std::string> scriptPath;
   std::map<int, std::string> ports;  // COM number 1..8 -> device path
   bool simulate = false;
+  bool reconnect = false;
+  bool listPorts = false;
   bool help = false;
   bool version = false;
 };

@@ -12,6 +12,7 @@
 #include "hosts/qt/QtIcon.h"
 #include "platform/DialogUnits.h"
 #include "platform/Input.h"
+#include "platform/PortOptions.h"
 #include "platform/Wnd.h"
 
 namespace {
@@ -36,7 +37,8 @@ class SurfaceWidget final : public QWidget {
 };
 
 // The top-level widget: its close box is the program's close request, and its context menu
-// offers the system menu's entries (Linux window managers have no system menu to extend).
+// offers the system menu's entries (Linux window managers have no system menu to extend) and
+// "Reconnect automatically".
 class DialogWidget final : public QWidget {
  public:
   explicit DialogWidget(CWnd& window) : window_(window) {}
@@ -47,18 +49,28 @@ class DialogWidget final : public QWidget {
     window_.PostMessage(WM_CLOSE);
   }
   void contextMenuEvent(QContextMenuEvent* event) override {
-    const CMenu* systemMenu = window_.GetSystemMenu(FALSE);
-    if (!systemMenu || systemMenu->Items().empty()) return;
     QMenu menu(this);
-    for (const CMenu::Item& item : systemMenu->Items()) {
-      if (item.flags & MF_SEPARATOR) {
-        menu.addSeparator();
-        continue;
+    if (const CMenu* systemMenu = window_.GetSystemMenu(FALSE)) {
+      for (const CMenu::Item& item : systemMenu->Items()) {
+        if (item.flags & MF_SEPARATOR) {
+          menu.addSeparator();
+          continue;
+        }
+        const UINT_PTR command = item.id;
+        QObject::connect(menu.addAction(QString::fromStdString(item.text)), &QAction::triggered,
+                         [this, command] { window_.PostMessage(WM_SYSCOMMAND, command); });
       }
-      const UINT_PTR command = item.id;
-      QObject::connect(menu.addAction(QString::fromStdString(item.text)), &QAction::triggered,
-                       [this, command] { window_.PostMessage(WM_SYSCOMMAND, command); });
     }
+    // The program's own setting, as --reconnect sets it at start; the window is told so that
+    // a port already waiting for its device follows the change.
+    menu.addSeparator();
+    QAction* reconnect = menu.addAction("Reconnect automatically");
+    reconnect->setCheckable(true);
+    reconnect->setChecked(PortOptions::Reconnect());
+    QObject::connect(reconnect, &QAction::toggled, [this](bool on) {
+      PortOptions::SetReconnect(on);
+      window_.PostMessage(WM_SETTINGCHANGE);
+    });
     menu.exec(event->globalPos());
   }
 

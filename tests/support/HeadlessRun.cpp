@@ -45,6 +45,8 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // COM numbers the program gives host ports are kept under the test's own folder.
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     ::execv(VELNOR_BINARY, argv.data());
     ::_exit(127);
   }
