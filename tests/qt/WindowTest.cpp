@@ -19,11 +19,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,6 +42,7 @@
 #include "platform/Clock.h"
 #include "platform/DialogUnits.h"
 #include "platform/Format.h"
+#include "platform/PortOptions.h"
 #include "platform/Runtime.h"
 #include "platform/SerialPortNames.h"
 #include "res/ProgramResources.h"
@@ -142,9 +145,14 @@ class Window : public ::testing::Test {
   Window() : runtime_(host_, clock_, ProgramResources(), "velnor") {
     host_.Attach(runtime_);
     // COM names lead nowhere unless a test puts a device behind them.
+    const auto empty = [this](const char* name) { return (dir_.Path() / name).string(); };
+    SerialPortNames::Instance().SetRoots({empty("no-sys"), empty("no-dev"), empty("no-by-id"), ""});
     for (int n = 1; n <= 8; ++n) SerialPortNames::Instance().Assign(n, (dir_.Path() / "no-such-device").string());
+    PortOptions::SetReconnect(false);
     WriteWorkFile("config.ini", "1;115200;0;250;");
   }
+
+  ~Window() override { PortOptions::SetReconnect(false); }
 
   // A simulated device behind COM<number>.
   SimDevice& StartDevice(int number, const SimOptions& options = {}) {
@@ -467,6 +475,56 @@ TEST_F(Window, FramesKeepComingWhileAWarningBoxIsOpenDuringASweep) {
     EXPECT_EQ(FramesStored(dlg), kSensorCount);
     for (int s = 0; s < kSensorCount; ++s) EXPECT_EQ(dlg.m_frameCount[s], 1) << "sensor " << s;
     EXPECT_EQ(ShownText(ControlWidget(dlg, IDC_SENSOR_LIST)), "SENSOR T");
+  });
+}
+
+TEST_F(Window, ReconnectAutomaticallyFromTheContextMenuReopensThePortWhenItsDeviceIsBack) {
+  // COM1 is a link on the bench to whichever device is plugged in.
+  const std::filesystem::path link = dir_.Path() / "bench-com1";
+  SimDevice& first = StartDevice(1);
+  std::filesystem::create_symlink(first.DevicePath(), link);
+  SerialPortNames::Instance().Assign(1, link.string());
+  RunMainDialog([&](CMainDlg& dlg) {
+    QWidget* top = HostWindowOf(dlg).Widget();
+    // The person opens the context menu and checks the entry.
+    bool found = false, checkable = false, checked = true;
+    Poll([&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return false;
+      for (QAction* action : menu->actions()) {
+        if (action->text() != "Reconnect automatically") continue;
+        found = true;
+        checkable = action->isCheckable();
+        checked = action->isChecked();
+        action->trigger();
+      }
+      menu->close();
+      return true;
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), top->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(top, &click);
+    ASSERT_TRUE(found) << "no \"Reconnect automatically\" in the context menu";
+    EXPECT_TRUE(checkable);
+    EXPECT_FALSE(checked) << "off until asked for";
+    EXPECT_TRUE(PortOptions::Reconnect());
+
+    // Pulled out: the link leads nowhere, the port waits, and says so, without a box.
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(dir_.Path() / "unplugged", link);
+    first.Unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top->windowTitle().contains("waiting for COM1"); }, kWait))
+        << top->windowTitle().toStdString();
+    EXPECT_EQ(Text(dlg, IDC_COM), "1");
+
+    // Another device behind the link: opened at once, and it answers.
+    SimDevice& second = StartDevice(2);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(second.DevicePath(), link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top->windowTitle() == "Velnor[Zed1.3U 2010.01.06]"; }, kWait));
+    QTest::mouseClick(ControlWidget(dlg, SensorButtonId(3)), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Text(dlg, CountLabelId(3)) == " 1"; }, kWait));
+    ASSERT_EQ(second.Sent().size(), 1u);
+    EXPECT_EQ(second.Sent()[0].sensor, 3);
   });
 }
 
