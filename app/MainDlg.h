@@ -83,7 +83,7 @@ class CMainDlg : public CDialog {
   LRESULT OnPortGone(WPARAM wParam, LPARAM lParam);
   LRESULT OnPortDeviceChanged(WPARAM wParam, LPARAM lParam);
   void OnSettingChange();
-  void AwaitLostPort();
+  bool AwaitLostPort();
   void StopAwaitingLostPort();
   void ForgetLostPort();
 

@@ -30,8 +30,7 @@ LRESULT CMainDlg::OnPortGone(WPARAM wParam, LPARAM) {
   const bool cut = AbandonRequests();
 
   const std::string which = ComName(g_pLostPort->index) + ", " + g_pLostPort->path;
-  if (PortOptions::Reconnect()) {
-    AwaitLostPort();
+  if (PortOptions::Reconnect() && AwaitLostPort()) {
     // Quietly, unless a request or a sweep was cut short: every request ends with its frame
     // or with a box.
     if (cut)
@@ -47,10 +46,11 @@ LRESULT CMainDlg::OnPortGone(WPARAM wParam, LPARAM) {
 }
 
 // Waits for the lost port's device without a loop: the kernel tells the watch of every change
-// where it may appear, and each change is one attempt to reopen it.
-void CMainDlg::AwaitLostPort() {
+// where it may appear, and each change is one attempt to reopen it. False when the kernel gives
+// no watch (too many in use): the port then stays closed, as without reconnecting.
+bool CMainDlg::AwaitLostPort() {
   LostPort& lost = *g_pLostPort;
-  if (lost.watch) return;
+  if (lost.watch) return true;
   const int number = static_cast<int>(lost.index) + 1;
   MessageQueue& queue = Runtime::Current().Queue();
   const HWND window = m_hWnd;
@@ -60,11 +60,13 @@ void CMainDlg::AwaitLostPort() {
                                     if (!posted.exchange(true)) queue.Post(MSG{window, WM_PORT_DEVICE_CHANGED, 0, 0});
                                   },
                                   nullptr);
-  if (!lost.watch) return;  // no watch to be had: the port stays closed, as without reconnecting
+  if (!lost.watch) return false;
   lost.caption = GetWindowText();
   SetWindowText(lost.caption + " - waiting for " + ComName(lost.index) + " (" + lost.path + ")");
+  // The settings it will be reopened with, which closing the window also keeps in "config.ini".
   SetDlgItemInt(IDC_COM, lost.index + 1);
   SetDlgItemInt(IDC_BAUDRATE, static_cast<UINT>(lost.baudRate));
+  return true;
 }
 
 void CMainDlg::StopAwaitingLostPort() {
