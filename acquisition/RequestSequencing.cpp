@@ -100,6 +100,19 @@ void CMainDlg::FinishSweep() {
   MessageBox("Receive data complete!");
 }
 
+// The port has gone: a request that waits can no longer be answered, and a sweep ends where
+// it is, neither reported complete nor written to "SensorAllData.txt" (the frames it stored
+// stay in the store). True when a request or a sweep was cut short.
+bool CMainDlg::AbandonRequests() {
+  const bool waiting = KillTimer(kTimeoutTimer) && m_bAwaitingFrame == 1;
+  const bool sweeping = m_bSweepMode == 1;
+  KillTimer(kSweepTimer);
+  m_bSweepMode = 0;
+  m_bAwaitingFrame = 0;
+  m_bFrameArrived = 0;
+  return waiting || sweeping;
+}
+
 void CMainDlg::OnAllSensor() {
   SetTimer(kSweepTimer, 30);
   m_nSweepIndex = 0;

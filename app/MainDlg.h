@@ -18,6 +18,12 @@
 // of the bytes, valid only during the call.
 constexpr UINT WM_FRAME_RECEIVED = WM_USER + 1000;
 
+// Posted by a receive worker whose port has gone (a hang-up, an unplugged adapter): wParam
+// the worker's number, so that what a worker retired since posted is ignored.
+constexpr UINT WM_PORT_GONE = WM_USER + 1001;
+// Posted while a lost port waits for its device: something changed where it may come back.
+constexpr UINT WM_PORT_DEVICE_CHANGED = WM_USER + 1002;
+
 // System-menu command of the About entry.
 constexpr UINT IDM_ABOUTBOX = 0x0010;
 
@@ -62,6 +68,7 @@ class CMainDlg : public CDialog {
   void OnTimer(UINT_PTR nIDEvent);
   void OnAllSensor();
   void FinishSweep();
+  bool AbandonRequests();
 
   // Serial port, port settings and configuration file.
   void OpenPort(unsigned index, int baudRate);
@@ -70,6 +77,15 @@ class CMainDlg : public CDialog {
   int ReadConfig();
   int WriteConfig();
   void ClosePortAtEnd();
+  bool TryOpenPort(unsigned index, int baudRate, std::string* reason);
+
+  // A port whose device goes away, and reopening it when the device is back.
+  LRESULT OnPortGone(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPortDeviceChanged(WPARAM wParam, LPARAM lParam);
+  void OnSettingChange();
+  bool AwaitLostPort();
+  void StopAwaitingLostPort();
+  void ForgetLostPort();
 
   // Reports and files.
   void OnAverage();

@@ -24,6 +24,9 @@ const MessageMap<CMainDlg>& CMainDlg::GetMessageMap() {
       msgmap::BnClicked(IDC_PORT_TOGGLE, &CMainDlg::OnPortToggle),
       msgmap::BnClicked(IDC_IMPORT_FILE, &CMainDlg::OnImportFile),
       msgmap::BnClicked(IDC_ALL_SENSOR, &CMainDlg::OnAllSensor),
+      msgmap::Message(WM_PORT_GONE, &CMainDlg::OnPortGone),
+      msgmap::Message(WM_PORT_DEVICE_CHANGED, &CMainDlg::OnPortDeviceChanged),
+      msgmap::Notice(WM_SETTINGCHANGE, &CMainDlg::OnSettingChange),
   };
   return map;
 }

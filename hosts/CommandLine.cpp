@@ -23,6 +23,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.simulate = true;
     } else if (argument == "--from-menu") {
       options.fromMenu = true;
+    } else if (argument == "--reconnect") {
+      options.reconnect = true;
+    } else if (argument == "--list-ports") {
+      options.listPorts = true;
     } else if (argument == "--help" || argument == "-h") {
       options.help = true;
     } else if (argument == "--version") {
@@ -50,18 +54,26 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText(const std::string& program) {
   return "Usage: " + program +
-         " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--from-menu] [--help] [--version]\n"
+         " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--reconnect] [--from-menu] [--help] [--version]\n"
+         "  or:  " + program + " --list-ports [--port COMn=PATH]...\n"
          "\n"
          "Options:\n"
          "  --headless          run without a window; commands come from --script FILE or standard input\n"
          "  --script FILE       the commands to run (with --headless)\n"
          "  --port COMn=PATH    the serial device that COMn (n = 1..8) opens; may be repeated\n"
          "  --simulate          start the built-in simulated device and map COM1 to it\n"
+         "  --reconnect         reopen a port whose device went away as soon as the device is back\n"
+         "                      (also \"Reconnect automatically\" in the window's context menu)\n"
+         "  --list-ports        show which device each COM name opens, and whether you may open it\n"
          "  --from-menu         work in the folder Velnor of the documents folder, made if missing, as\n"
          "                      the desktop's menu entry does; otherwise the program works in the\n"
          "                      current directory\n"
          "  --help              show this text\n"
          "  --version           show the program's version\n"
+         "\n"
+         "Without --port, a serial device keeps the COM name it was first given (kept in\n"
+         "$XDG_CONFIG_HOME/velnor/com-ports, by default ~/.config/velnor/com-ports); a device never\n"
+         "seen before takes the lowest free name.\n"
          "\n"
          "In the window, the context menu (right click) has \"Save picture...\": the window's client\n"
          "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n";

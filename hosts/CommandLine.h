@@ -12,6 +12,8 @@ struct CommandLine {
   std::map<int, std::string> ports;  // COM number 1..8 -> device path
   bool simulate = false;
   bool fromMenu = false;  // work in the documents folder's "Velnor", as a start from the desktop's menu
+  bool reconnect = false;
+  bool listPorts = false;
   bool help = false;
   bool version = false;
 };

@@ -12,7 +12,9 @@
 #include "hosts/qt/QtMain.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/PortOptions.h"
 #include "platform/Runtime.h"
+#include "platform/SerialPortListing.h"
 #include "platform/SerialPortNames.h"
 #include "res/ProgramResources.h"
 #include "res/Resources.h"
@@ -78,6 +80,12 @@ int main(int argc, char** argv) {
     }
   }
   for (const auto& [number, path] : options.ports) SerialPortNames::Instance().Assign(number, path);
+  if (options.listPorts) {
+    for (const std::string& line : PortListing(SerialPortNames::Instance())) std::cout << line << '\n';
+    std::cout.flush();
+    return std::cout ? 0 : 4;
+  }
+  PortOptions::SetReconnect(options.reconnect);
   std::unique_ptr<SimDevice> simulator;
   if (options.simulate) {
     std::string reason;

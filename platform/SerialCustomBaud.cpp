@@ -1,5 +1,5 @@
-// Rates without a B... constant of their own go through termios2; its header cannot share a
-// file with <termios.h>.
+// Rates without a B... constant of their own go through termios2, which also tells the rate
+// a driver really set; its header cannot share a file with <termios.h>.
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
@@ -13,4 +13,10 @@ bool SetCustomBaudRate(int fd, int baud) {
   t.c_ispeed = static_cast<speed_t>(baud);
   t.c_ospeed = static_cast<speed_t>(baud);
   return ::ioctl(fd, TCSETS2, &t) == 0;
+}
+
+long LineRate(int fd) {
+  struct termios2 t {};
+  if (::ioctl(fd, TCGETS2, &t) != 0) return -1;
+  return static_cast<long>(t.c_ospeed);
 }

@@ -1,19 +1,30 @@
 #include "platform/SerialPort.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include <filesystem>
+
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+constexpr unsigned kUnix98PtySlaveMajor = 136;  // 136..143
+constexpr unsigned kBsdPtySlaveMajor = 3;
+// A UART sets the nearest rate its clock divides to; beyond this the line cannot talk.
+constexpr long kRateTolerancePercent = 3;
 
 struct StandardRate {
   int baud;
@@ -30,7 +41,40 @@ constexpr StandardRate kStandardRates[] = {
     {3500000, B3500000}, {4000000, B4000000},
 };
 
-std::string Reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+// Every reason names the path first: the operator sees which device the COM name led to.
+std::string Reason(const std::string& path, const std::string& why) { return path + ": " + why; }
+
+// The reason for an errno of open(), in words that say what to do.
+std::string OpenFailure(const std::string& path, int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return "no such device: is the adapter plugged in?";
+    case EBUSY: return "in use by another program";  // TIOCEXCL set by the program that has it
+    case EACCES:
+    case EPERM: {
+      // Serial devices belong to a group (dialout on Debian) that may read and write them.
+      struct stat status {};
+      if (::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) &&
+          status.st_gid != 0) {
+        if (const group* owner = ::getgrgid(status.st_gid))
+          return std::string("Permission denied: add your account to the '") + owner->gr_name +
+                 "' group and log in again";
+      }
+      return "Permission denied";
+    }
+    default: return std::strerror(error);
+  }
+}
+
+// A pseudo-terminal's slave side, where the exclusive flag would outlive a program that is
+// killed: the master (the device's side) keeps the terminal alive, so no last close clears it.
+bool IsPseudoTerminal(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  const unsigned kind = major(status.st_rdev);
+  return (kind >= kUnix98PtySlaveMajor && kind < kUnix98PtySlaveMajor + 8) || kind == kBsdPtySlaveMajor;
+}
 
 // Raw mode: no echo, no line editing or signals, no CR/LF translation, no output processing;
 // 8 data bits, no parity. Stop bits (CSTOPB) and hardware flow control (CRTSCTS) stay. XON/XOFF
@@ -83,28 +127,46 @@ std::pair<short, short> Wait(int fd, int wakeFd, const SteadyClock::time_point* 
 
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int baud, std::string* error) {
   auto fail = [&](const std::string& why, int fd) -> std::unique_ptr<SerialPort> {
-    if (error) *error = why;
+    if (error) *error = Reason(path, why);
     if (fd >= 0) ::close(fd);
     return nullptr;
   };
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && errno == EBUSY) return fail(path + ": in use by another program", -1);  // TIOCEXCL
-  if (fd < 0) return fail(Reason(path.c_str()), -1);
+  if (fd < 0) return fail(OpenFailure(path, errno), -1);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    return fail(errno == EWOULDBLOCK ? path + ": in use by another program" : Reason("flock"), fd);
-  if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) return fail(Reason("TIOCEXCL"), fd);
+    return fail(errno == EWOULDBLOCK ? "in use by another program" : std::string("flock: ") + std::strerror(errno), fd);
+  // Real ports lose the exclusive flag on their last close, however the program ends; on a
+  // pseudo-terminal it would stay set after a kill and lock every other user out, so there the
+  // lock alone keeps other programs away.
+  if (!IsPseudoTerminal(fd) && ::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY)
+    return fail(std::string("TIOCEXCL: ") + std::strerror(errno), fd);
 
   termios t{};
-  if (::tcgetattr(fd, &t) != 0) return fail(path + ": not a serial device", fd);
+  if (::tcgetattr(fd, &t) != 0) return fail("not a serial device", fd);
   MakeRaw(t);
   const bool standard = baud > 0 && SetStandardRate(t, baud);
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) return fail(Reason("tcsetattr"), fd);
-  if (baud > 0 && !standard) SetCustomBaudRate(fd, baud);  // refused rates go unreported
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) return fail(std::string("tcsetattr: ") + std::strerror(errno), fd);
+  if (baud != 0) {
+    const bool set = baud > 0 && (standard || SetCustomBaudRate(fd, baud));
+    const long actual = set ? LineRate(fd) : -1;
+    const long asked = baud;
+    if (!set || (actual >= 0 && std::labs(actual - asked) * 100 > asked * kRateTolerancePercent))
+      return fail("the driver refused " + std::to_string(baud) + " baud", fd);
+  }
   ::tcflush(fd, TCIOFLUSH);
 
   const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd < 0) return fail(Reason("eventfd"), fd);
-  return std::unique_ptr<SerialPort>(new SerialPort(fd, wakeFd));
+  if (wakeFd < 0) return fail(std::string("eventfd: ") + std::strerror(errno), fd);
+  std::error_code ignored;
+  std::string device = std::filesystem::canonical(path, ignored).string();
+  if (device.empty()) device = path;
+  return std::unique_ptr<SerialPort>(new SerialPort(fd, wakeFd, path, std::move(device)));
+}
+
+std::string SerialAccessProblem(const std::string& path) {
+  // As the open would judge it: by this program's own user, groups and capabilities.
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0) return {};
+  return OpenFailure(path, errno);
 }
 
 SerialPort::~SerialPort() {

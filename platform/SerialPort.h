@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/Types.h"
 
@@ -31,9 +32,10 @@ class SerialPort {
   static constexpr std::chrono::milliseconds kLongest{25'600};
 
   // Opens `path` for this program alone; 8 data bits, no parity, raw input and output, no
-  // XON/XOFF, `baud` when the driver can set it (a rate it cannot set, or 0, leaves the rate as
-  // it is); stop bits and hardware flow control as the port has them; both queues emptied.
-  // nullptr, with the reason in `error`, when the device cannot be opened.
+  // XON/XOFF, `baud` (0 leaves the rate as it is); stop bits and hardware flow control as the
+  // port has them; both queues emptied. nullptr when the device cannot be opened or the driver
+  // refuses the rate, with `error` holding the path and the reason in words an operator can
+  // act on ("/dev/ttyUSB0: in use by another program").
   static std::unique_ptr<SerialPort> Open(const std::string& path, int baud, std::string* error);
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
@@ -44,11 +46,24 @@ class SerialPort {
   ReadResult Read(BYTE* buffer, std::size_t size);
   void Stop();
 
+  // The path it was opened by, and the device that path led to (symbolic links followed).
+  const std::string& Path() const { return path_; }
+  const std::string& Device() const { return device_; }
+
  private:
-  SerialPort(int fd, int wakeFd) : fd_(fd), wakeFd_(wakeFd) {}
+  SerialPort(int fd, int wakeFd, std::string path, std::string device)
+      : fd_(fd), wakeFd_(wakeFd), path_(std::move(path)), device_(std::move(device)) {}
   int fd_;
   int wakeFd_;
+  std::string path_;
+  std::string device_;
 };
+
+// Why this user cannot open `path` for reading and writing, as the open would say it; empty
+// when nothing stands in the way. Looks without opening, so a modem line is never touched.
+std::string SerialAccessProblem(const std::string& path);
 
 // Sets a rate that has no B... constant of its own; false when the driver refuses it.
 bool SetCustomBaudRate(int fd, int baud);
+// The rate the line runs at now, as the driver reports it; -1 when it cannot say.
+long LineRate(int fd);

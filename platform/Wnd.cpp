@@ -120,13 +120,15 @@ void CWnd::ScreenToClient(RECT*) const {}
 BOOL CWnd::IsIconic() const { return hostWindow_ && hostWindow_->IsIconic() ? TRUE : FALSE; }
 
 void CWnd::SetWindowText(const std::string& text) {
-  if (control_)
+  if (control_) {
     control_->SetText(text);
-  else if (hostWindow_)
+  } else if (hostWindow_) {
+    caption_ = text;
     hostWindow_->SetCaption(text);
+  }
 }
 
-std::string CWnd::GetWindowText() const { return control_ ? control_->GetText() : std::string(); }
+std::string CWnd::GetWindowText() const { return control_ ? control_->GetText() : caption_; }
 
 CWnd* CWnd::GetDlgItem(int id) const {
   const auto it = childIndex_.find(id);
@@ -219,6 +221,7 @@ void CWnd::CreateFromTemplate(const DialogTemplate& tmpl) {
   Runtime& runtime = Runtime::Current();
   m_hWnd = runtime.Register(*this);
   clientSize_ = ClientSize(tmpl);
+  caption_ = tmpl.caption;
   surface_ = std::make_unique<Surface>(clientSize_.cx, clientSize_.cy, kDialogBackground);
   if (tmpl.Has(DialogStyle::SysMenu)) systemMenu_ = std::make_unique<CMenu>();
 

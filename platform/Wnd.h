@@ -49,7 +49,7 @@ class CWnd {
   BOOL IsIconic() const;
   Surface* GetSurface() const { return surface_.get(); }
 
-  // Text, controls and focus.
+  // Text, controls and focus. A top-level window's text is its caption.
   void SetWindowText(const std::string& text);
   std::string GetWindowText() const;
   CWnd* GetParent() const { return parent_; }
@@ -101,6 +101,7 @@ class CWnd {
   Control* control_ = nullptr;
   // Top-level side.
   SIZE clientSize_{};
+  std::string caption_;
   std::unique_ptr<HostWindow> hostWindow_;
   std::unique_ptr<Surface> surface_;
   std::unique_ptr<CMenu> systemMenu_;

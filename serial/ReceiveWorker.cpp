@@ -5,8 +5,20 @@
 #include "platform/Runtime.h"
 #include "serial/SerialLink.h"
 
-ReceiveWorker::ReceiveWorker(CMainDlg& dialog, std::shared_ptr<SerialPort> port)
-    : dialog_(dialog), window_(dialog.m_hWnd), port_(std::move(port)), thread_(ReceiveThreadProc, this) {}
+namespace {
+
+std::atomic<unsigned> workersStarted{0};
+
+}  // namespace
+
+ReceiveWorker::ReceiveWorker(CMainDlg& dialog, std::shared_ptr<SerialPort> port, unsigned index, int baudRate)
+    : dialog_(dialog),
+      window_(dialog.m_hWnd),
+      port_(std::move(port)),
+      number_(++workersStarted),
+      index_(index),
+      baudRate_(baudRate),
+      thread_(ReceiveThreadProc, this) {}
 
 ReceiveWorker::~ReceiveWorker() {
   Runtime::Current().Queue().Abandon(token_);
@@ -22,9 +34,14 @@ void ReceiveThreadProc(ReceiveWorker* worker) {
   for (;;) {
     buffer.fill(0);
     const auto read = worker->Port().Read(buffer.data(), 255);
-    // Stopped, or the port has gone (hang-up, unplugged, read error): this worker reads no
-    // more, and what it had gathered is not handed over.
-    if (read.status != SerialPort::ReadStatus::Data) return;
+    if (read.status == SerialPort::ReadStatus::Stopped) return;
+    // The port has gone (hang-up, unplugged, read error): this worker reads no more, and what
+    // it had gathered is not handed over. The window thread closes the port; a post, since it
+    // may be busy with anything, and this worker must not wait for it.
+    if (read.status == SerialPort::ReadStatus::Gone) {
+      queue.Post(MSG{window, WM_PORT_GONE, worker->Number(), 0});
+      return;
+    }
     if (read.count == 0) continue;
     if (dialog.m_bAwaitingFrame == 1) {
       dialog.m_bFrameArrived = 1;

@@ -9,6 +9,10 @@ std::unique_ptr<ReceiveWorker> g_pRxThread;
 
 namespace {
 
+constexpr const char* kCannotOpen = "Can't open the serial port, please check the hardware!";
+
+}  // namespace
+
 // The port in use is closed and its worker retired before another is opened. After that no
 // worker is left, so a failed open leaves no worker behind that still counts as a port.
 void ClosePort() {
@@ -16,29 +20,38 @@ void ClosePort() {
   g_hComm.reset();
 }
 
-}  // namespace
-
 void CMainDlg::OpenPort(unsigned index, int baudRate) {
   if (g_pRxThread) ClosePort();
+  ForgetLostPort();  // a port chosen now replaces one lost earlier
   if (index > 7) {
     MessageBox("Serial port error!");
     return;
   }
   Runtime::Current().GetClock().Sleep(Clock::duration(100));
 
-  std::shared_ptr<SerialPort> port;
-  if (const auto path = SerialPortNames::Instance().PathOf(static_cast<int>(index) + 1))
-    port = SerialPort::Open(*path, baudRate, nullptr);
-  if (!port) {
-    MessageBox("Can't open the serial port, please check the hardware!", nullptr, MB_ICONWARNING);
+  std::string reason;
+  if (!TryOpenPort(index, baudRate, &reason)) {
+    // The sentence the operator knows, then which device and why in words they can act on.
+    MessageBox(std::string(kCannotOpen) + "\n" + reason, nullptr, MB_ICONWARNING);
     SetDlgItemText(IDC_COM, "");
     SetDlgItemText(IDC_BAUDRATE, "");
-    return;
   }
+}
+
+bool CMainDlg::TryOpenPort(unsigned index, int baudRate, std::string* reason) {
+  const int number = static_cast<int>(index) + 1;
+  const auto path = SerialPortNames::Instance().PathOf(number);
+  if (!path) {
+    *reason = "COM" + std::to_string(number) + ": no such device: is the adapter plugged in?";
+    return false;
+  }
+  std::shared_ptr<SerialPort> port = SerialPort::Open(*path, baudRate, reason);
+  if (!port) return false;
   SetDlgItemInt(IDC_COM, index + 1);
   SetDlgItemInt(IDC_BAUDRATE, static_cast<UINT>(baudRate));
   g_hComm = port;
-  g_pRxThread = std::make_unique<ReceiveWorker>(*this, std::move(port));
+  g_pRxThread = std::make_unique<ReceiveWorker>(*this, std::move(port), index, baudRate);
+  return true;
 }
 
 int SendBytes(const std::shared_ptr<SerialPort>& port, const BYTE* bytes, int count) {
@@ -57,5 +70,9 @@ void CMainDlg::OnPortToggle() {
   }
 }
 
-// The worker reads this dialog's flags, so it cannot outlive the dialog.
-void CMainDlg::ClosePortAtEnd() { ClosePort(); }
+// The worker reads this dialog's flags and the watch posts to its window, so neither may
+// outlive the dialog.
+void CMainDlg::ClosePortAtEnd() {
+  ClosePort();
+  g_pLostPort.reset();
+}

@@ -1,12 +1,15 @@
 // timing-idle: what the program costs the processor while it waits with a port open and no
-// request outstanding, and after the device side of that port has gone.
+// request outstanding, after the device side of that port has gone, and while it waits for
+// that device to come back (--reconnect).
 //
-// Each run starts two programs as an operator would (velnor --headless, a script that only
-// waits 12 s), each on a simulated device that runs inside this tool. Once the program has
-// the port open, one device stays and the other is pulled (its pseudo-terminal closed, as
+// Each run starts three programs as an operator would (velnor --headless, a script that only
+// waits 12 s), each on a simulated device that runs inside this tool. Once a program has the
+// port open, one device stays and the others are pulled (their pseudo-terminals closed, as
 // when the simulator is killed or an adapter pulled). From 1 s to 11 s after the start, the
 // programs' processor time is read from /proc: utime + stime, as the task asks, and the
-// schedstat run time of their threads, which counts nanoseconds rather than 10 ms ticks.
+// schedstat run time of their threads, which counts nanoseconds rather than 10 ms ticks. The
+// program that reconnects watches the folder of its device (/dev/pts) for the device's return,
+// so every pseudo-terminal opened anywhere on the machine meanwhile wakes it once.
 #include <unistd.h>
 
 #include <iostream>
@@ -26,6 +29,7 @@ namespace {
 struct Case {
   std::string name;
   bool pull = false;
+  bool reconnect = false;
   std::unique_ptr<WorkDir> dir;
   std::unique_ptr<SimDevice> device;
   std::unique_ptr<ChildProcess> velnor;
@@ -47,12 +51,15 @@ int main(int argc, char** argv) {
 
   std::cout << "idle: processor use of velnor --headless waiting with COM1 open and no request, over " << seconds
             << " s from 1 s after the start; " << runs << " runs" << std::endl;
-  std::vector<double> openStat, openRun, pulledStat, pulledRun;
+  constexpr int kCases = 3;
+  std::vector<double> byStat[kCases], byRun[kCases];
+  const char* const names[kCases] = {"port open", "device gone", "waiting to reconnect"};
   for (int run = 1; run <= runs; ++run) {
-    Case cases[2];
-    cases[0].name = "port open";
-    cases[1].name = "device gone";
+    Case cases[kCases];
+    for (int i = 0; i < kCases; ++i) cases[i].name = names[i];
     cases[1].pull = true;
+    cases[2].pull = true;
+    cases[2].reconnect = true;
     const double start = MonotonicMs();
     const std::string script = "wait " + std::to_string(static_cast<int>(seconds * 1000 + 2000)) + "\n";
     bool ok = true;
@@ -66,10 +73,10 @@ int main(int argc, char** argv) {
         std::cerr << "simulator: " << error << std::endl;
         return 1;
       }
-      c.velnor = std::make_unique<ChildProcess>(
-          VELNOR_BINARY,
-          std::vector<std::string>{"--headless", "--script", scriptPath.string(), "--port", "COM1=" + c.device->DevicePath()},
-          c.dir->Path());
+      std::vector<std::string> arguments{"--headless", "--script", scriptPath.string(), "--port",
+                                         "COM1=" + c.device->DevicePath()};
+      if (c.reconnect) arguments.push_back("--reconnect");
+      c.velnor = std::make_unique<ChildProcess>(VELNOR_BINARY, arguments, c.dir->Path());
     }
     for (Case& c : cases) {
       while (!HasOpen(c.velnor->Pid(), c.device->DevicePath()) && MonotonicMs() - start < 5000)
@@ -87,7 +94,8 @@ int main(int argc, char** argv) {
     for (Case& c : cases) c.after = SampleCpu(c.velnor->Pid());
 
     std::cout << "  run " << run << ":";
-    for (Case& c : cases) {
+    for (int i = 0; i < kCases; ++i) {
+      Case& c = cases[i];
       const int status = c.velnor->Wait(10'000);
       while (const auto line = c.velnor->ReadLine(0)) std::cout << " [" << c.name << " printed: " << line->text << "]";
       if (!c.before.ok || !c.after.ok || status != 0) {
@@ -95,20 +103,22 @@ int main(int argc, char** argv) {
         continue;
       }
       const double wall = (c.after.wallMs - c.before.wallMs) / 1000;
-      const double byStat = 100.0 * static_cast<double>(c.after.ticks - c.before.ticks) / ticksPerSecond / wall;
-      const double byRun = 100.0 * static_cast<double>(c.after.runNs - c.before.runNs) / 1e9 / wall;
+      const double stat = 100.0 * static_cast<double>(c.after.ticks - c.before.ticks) / ticksPerSecond / wall;
+      const double ran = 100.0 * static_cast<double>(c.after.runNs - c.before.runNs) / 1e9 / wall;
       const double wakeups = static_cast<double>(c.after.switches - c.before.switches) / wall;
-      (c.pull ? pulledStat : openStat).push_back(byStat);
-      (c.pull ? pulledRun : openRun).push_back(byRun);
-      std::cout << " " << c.name << " " << Fixed(byStat, 2) << " % (utime+stime), " << Fixed(byRun, 4)
+      byStat[i].push_back(stat);
+      byRun[i].push_back(ran);
+      std::cout << " " << c.name << " " << Fixed(stat, 2) << " % (utime+stime), " << Fixed(ran, 4)
                 << " % (schedstat), " << Fixed(wakeups, 1) << " switches/s, " << c.after.threads << " threads;";
     }
     std::cout << std::endl;
   }
-  if (openStat.empty() && pulledStat.empty()) return 1;
-  std::cout << "  port open, utime+stime: " << Describe(Summarize(openStat), 2, " %")
-            << "\n  port open, schedstat: " << Describe(Summarize(openRun), 4, " %")
-            << "\n  device gone, utime+stime: " << Describe(Summarize(pulledStat), 2, " %")
-            << "\n  device gone, schedstat: " << Describe(Summarize(pulledRun), 4, " %") << std::endl;
-  return 0;
+  bool measured = false;
+  for (int i = 0; i < kCases; ++i) {
+    if (byStat[i].empty()) continue;
+    measured = true;
+    std::cout << "  " << names[i] << ", utime+stime: " << Describe(Summarize(byStat[i]), 2, " %") << "\n  " << names[i]
+              << ", schedstat: " << Describe(Summarize(byRun[i]), 4, " %") << std::endl;
+  }
+  return measured ? 0 : 1;
 }

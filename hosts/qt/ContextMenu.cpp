@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "platform/PngFile.h"
+#include "platform/PortOptions.h"
 #include "platform/Wnd.h"
 
 namespace {
@@ -48,6 +49,15 @@ void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
   // The window's own entries, after the program's.
   menu.addSeparator();
   const QAction* savePicture = menu.addAction("Save picture...");
+  // The program's own setting, as --reconnect sets it at start; the window is told so that a
+  // port already waiting for its device follows the change.
+  QAction* reconnect = menu.addAction("Reconnect automatically");
+  reconnect->setCheckable(true);
+  reconnect->setChecked(PortOptions::Reconnect());
+  QObject::connect(reconnect, &QAction::toggled, [&window](bool on) {
+    PortOptions::SetReconnect(on);
+    window.PostMessage(WM_SETTINGCHANGE);
+  });
 
   // A chosen entry of the window's own runs once the menu has closed.
   const QAction* chosen = menu.exec(globalPos);

@@ -110,7 +110,7 @@ TEST_F(HeadlessRun, DumpRightAfterStart) {
 TEST_F(HeadlessRun, ConfigFileDecidesWhatStartUpReports) {
   struct Case {
     const char* config;
-    const char* box;
+    std::string box;
     const char* com;
     const char* baud;
     const char* start;
@@ -119,8 +119,10 @@ TEST_F(HeadlessRun, ConfigFileDecidesWhatStartUpReports) {
   const Case cases[] = {
       {"1;0;0;0;", "Config file error, cann't config serial port!", "1", "0", "0", "0"},
       {"0;0;7;-3;", "Config file error, cann't config serial port!", "0", "0", "7", "-3"},
-      // A port is named: the open is attempted, and this build has no device behind it.
-      {"0;9600;0;0;", "Can't open the serial port, please check the hardware!", "", "", "0", "0"},
+      // A port is named: the open is attempted, and there is no device behind it.
+      {"0;9600;0;0;", "Can't open the serial port, please check the hardware!\\n" + (root_ / "no-such-device").string() +
+                          ": no such device: is the adapter plugged in?",
+       "", "", "0", "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
@@ -128,7 +130,7 @@ TEST_F(HeadlessRun, ConfigFileDecidesWhatStartUpReports) {
     const Outcome run = RunScript("dump\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out.rfind("box: " + std::string(c.box) + "\ndump: ", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("box: " + c.box + "\ndump: ", 0), 0u) << run.out;
     const json texts = DumpOf(run.out)["texts"];
     EXPECT_EQ(texts["1073"], c.com);
     EXPECT_EQ(texts["1074"], c.baud);

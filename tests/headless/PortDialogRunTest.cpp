@@ -29,7 +29,9 @@ TEST_F(HeadlessRun, PortDialogAnswersReopenThePortOrCancel) {
       "close\n",
       {"--port", "COM2=" + device->DevicePath()});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "box: Can't open the serial port, please check the hardware!");
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "box: Can't open the serial port, please check the hardware!\\n" +
+                                                       (root_ / "no-such-device").string() +
+                                                       ": no such device: is the adapter plugged in?");
   const auto first = LastDump(run.out.substr(0, run.out.find("dump: ", run.out.find("dump: ") + 1)));
   EXPECT_EQ(first["texts"]["1073"], "2");
   EXPECT_EQ(first["texts"]["1074"], "115200");

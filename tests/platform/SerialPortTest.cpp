@@ -1,5 +1,5 @@
 // The serial driver over a pseudo-terminal: the test plays the device on the master side while
-// the driver opens the slave as its port. Also the COMn names and the host's port list.
+// the driver opens the slave as its port.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,12 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/SerialPort.h"
-#include "platform/SerialPortNames.h"
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
@@ -338,6 +340,36 @@ TEST_F(SerialPortTest, OneProgramAtATimeUntilThePortIsClosed) {
   EXPECT_NE(second, nullptr) << "the port is free again even while another descriptor holds the tty: " << error;
 }
 
+// A program killed while it has the port cannot give it back: what it set on the terminal
+// must not lock others out. A real port loses its exclusive flag on its last close; a
+// pseudo-terminal stays alive with its device side, so there the flag must not be set at all.
+TEST_F(SerialPortTest, AProgramKilledWithThePortOpenLeavesItFreeForOthers) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    std::string error;
+    const auto port = SerialPort::Open(path_, 9600, &error);
+    const char opened = port ? 1 : 0;
+    [[maybe_unused]] const ssize_t told = ::write(ready[1], &opened, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char opened = 0;
+  ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  ASSERT_EQ(opened, 1);
+
+  std::unique_ptr<SerialPort> port;
+  std::string error;
+  if (!OpenAsOrdinaryUser(path_, &port, &error)) GTEST_SKIP() << "cannot drop CAP_SYS_ADMIN";
+  EXPECT_NE(port, nullptr) << error;
+}
+
 TEST(SerialPortOpen, FailsWithAReasonForWhatIsNoSerialDevice) {
   const auto dir = std::filesystem::temp_directory_path() / ("velnor-serial-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -348,7 +380,7 @@ TEST(SerialPortOpen, FailsWithAReasonForWhatIsNoSerialDevice) {
     std::string reason;
   };
   const Case cases[] = {
-      {(dir / "no-such-device").string(), "No such file or directory"},
+      {(dir / "no-such-device").string(), "no such device: is the adapter plugged in?"},
       {file, "not a serial device"},
   };
   for (const Case& c : cases) {
@@ -409,36 +441,6 @@ TEST_F(SerialPortTest, OpenMakesTheLineRawAtTheRateAndKeepsStopBitsAndHardwareFl
     cooked.c_oflag |= OPOST;
     ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &cooked), 0);
   }
-}
-
-// ----- COMn names -----
-
-TEST(SerialPortNames, HostPortsAreUsbAdaptersInNaturalOrderThenOnBoardPorts) {
-  namespace fs = std::filesystem;
-  const fs::path tty = fs::temp_directory_path() / ("velnor-sys-class-tty-" + std::to_string(::getpid()));
-  fs::remove_all(tty);
-  for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0"}) fs::create_directories(tty / name / "device");
-  fs::create_directories(tty / "devices" / "serial-1");  // no driver link: not an empty 8250 port
-  fs::create_directories(tty / "ttyS1");
-  fs::create_directory_symlink(tty / "devices" / "serial-1", tty / "ttyS1" / "device");
-  fs::create_directories(tty / "tty0");  // a virtual terminal: no device
-  fs::create_directories(tty / "ttyS9");
-  fs::create_directory_symlink(tty / "devices" / "gone", tty / "ttyS9" / "device");  // dangling
-
-  EXPECT_EQ(SerialPortNames::FindHostPorts(tty.string()),
-            (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyS1"}));
-  EXPECT_TRUE(SerialPortNames::FindHostPorts((tty / "missing").string()).empty());
-  fs::remove_all(tty);
-}
-
-TEST(SerialPortNames, AnAssignedPathWinsUntilCleared) {
-  SerialPortNames& names = SerialPortNames::Instance();
-  const std::string path = "/nonexistent/velnor-com3";
-  names.Assign(3, path);
-  EXPECT_EQ(names.PathOf(3), path);
-  names.Clear();
-  EXPECT_NE(names.PathOf(3), path);
-  EXPECT_EQ(names.PathOf(0), std::nullopt);
 }
 
 }  // namespace

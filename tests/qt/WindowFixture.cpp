@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "platform/PortOptions.h"
 #include "platform/SerialPortNames.h"
 #include "res/ProgramResources.h"
 
@@ -60,9 +61,14 @@ QWidget* VisibleWindowTitled(const QString& title) {
 Window::Window() : runtime_(host_, clock_, ProgramResources(), "velnor") {
   host_.Attach(runtime_);
   // COM names lead nowhere unless a test puts a device behind them.
+  const auto empty = [this](const char* name) { return (dir_.Path() / name).string(); };
+  SerialPortNames::Instance().SetRoots({empty("no-sys"), empty("no-dev"), empty("no-by-id"), ""});
   for (int n = 1; n <= 8; ++n) SerialPortNames::Instance().Assign(n, (dir_.Path() / "no-such-device").string());
+  PortOptions::SetReconnect(false);
   WriteWorkFile("config.ini", "1;115200;0;250;");
 }
+
+Window::~Window() { PortOptions::SetReconnect(false); }
 
 SimDevice& Window::StartDevice(int number, const SimOptions& options) {
   std::string error;

@@ -58,6 +58,7 @@ Widget* ControlIn(QWidget* window, int id) {
 class Window : public ::testing::Test {
  protected:
   Window();
+  ~Window() override;
 
   // A simulated device behind COM<number>.
   SimDevice& StartDevice(int number, const SimOptions& options = {});

@@ -10,12 +10,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,6 +33,8 @@
 #include "platform/DialogUnits.h"
 #include "platform/Format.h"
 #include "platform/PngFile.h"
+#include "platform/PortOptions.h"
+#include "platform/SerialPortNames.h"
 #include "platform/WinApp.h"
 #include "qt/WindowFixture.h"
 #include "res/Resources.h"
@@ -409,7 +413,7 @@ TEST_F(Window, TheDialogsBelongToTheMainWindowAndAboutStaysInTheContextMenu) {
     answer("About Velnor", aboutSeen);
     ChooseFromContextMenu(top, QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), entries);
     EXPECT_TRUE(QTest::qWaitFor([&] { return aboutSeen && !VisibleWindowTitled("About Velnor"); }, kWait));
-    EXPECT_EQ(entries, (QStringList{QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), "Save picture..."}));
+    EXPECT_EQ(entries, (QStringList{QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), "Save picture...", "Reconnect automatically"}));
   });
 }
 
@@ -501,6 +505,56 @@ TEST_F(Window, ConfigIniFieldsThatAreNotUtf8AreWrittenBackAsRead) {
     HostWindowOf(dlg).Widget()->close();  // the close box
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsEnded(); }, kWait));
     EXPECT_EQ(ReadWorkFile("config.ini"), config);
+  });
+}
+
+TEST_F(Window, ReconnectAutomaticallyFromTheContextMenuReopensThePortWhenItsDeviceIsBack) {
+  // COM1 is a link on the bench to whichever device is plugged in.
+  const std::filesystem::path link = dir_.Path() / "bench-com1";
+  SimDevice& first = StartDevice(1);
+  std::filesystem::create_symlink(first.DevicePath(), link);
+  SerialPortNames::Instance().Assign(1, link.string());
+  RunMainDialog([&](CMainDlg& dlg) {
+    QWidget* top = HostWindowOf(dlg).Widget();
+    // The person opens the context menu and checks the entry.
+    bool found = false, checkable = false, checked = true;
+    Poll([&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return false;
+      for (QAction* action : menu->actions()) {
+        if (action->text() != "Reconnect automatically") continue;
+        found = true;
+        checkable = action->isCheckable();
+        checked = action->isChecked();
+        action->trigger();
+      }
+      menu->close();
+      return true;
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), top->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(top, &click);
+    ASSERT_TRUE(found) << "no \"Reconnect automatically\" in the context menu";
+    EXPECT_TRUE(checkable);
+    EXPECT_FALSE(checked) << "off until asked for";
+    EXPECT_TRUE(PortOptions::Reconnect());
+
+    // Pulled out: the link leads nowhere, the port waits, and says so, without a box.
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(dir_.Path() / "unplugged", link);
+    first.Unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top->windowTitle().contains("waiting for COM1"); }, kWait))
+        << top->windowTitle().toStdString();
+    EXPECT_EQ(Text(dlg, IDC_COM), "1");
+
+    // Another device behind the link: opened at once, and it answers.
+    SimDevice& second = StartDevice(2);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(second.DevicePath(), link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top->windowTitle() == "Velnor[Zed1.3U 2010.01.06]"; }, kWait));
+    QTest::mouseClick(ControlWidget(dlg, SensorButtonId(3)), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Text(dlg, CountLabelId(3)) == " 1"; }, kWait));
+    ASSERT_EQ(second.Sent().size(), 1u);
+    EXPECT_EQ(second.Sent()[0].sensor, 3);
   });
 }
 

@@ -79,11 +79,13 @@ TEST_F(ConfigFileTest, StartUpTakesPortBaudRateAndBoundsFromTheFile) {
   struct Case {
     std::optional<std::string> file;
     int portIndex, baudRate, start, end;
-    const char* box;
+    std::string box;
     // Texts of "Com" and "Baudrate" where start-up opens no port.
     std::optional<std::string> com, baud;
   };
-  const char* const kPortFails = "Can't open the serial port, please check the hardware!";
+  // Every COM name leads to a path with nothing behind it.
+  const std::string kPortFails = "Can't open the serial port, please check the hardware!\n" +
+                                 (dir_.Path() / "no-such-device").string() + ": no such device: is the adapter plugged in?";
   const char* const kConfigError = "Config file error, cann't config serial port!";
   const Case cases[] = {
       {std::nullopt, 0, 0, 0, 0, "Don't open config file!", "", ""},

@@ -138,12 +138,25 @@ TEST_F(ReceiveWorkerTest, AnUnpluggedDeviceEndsTheWorkerWithoutSpinning) {
     const auto before = ProcessCpuTime();
     RunFor(300ms);
     EXPECT_LT(ProcessCpuTime() - before, 60ms);
+    // The worker told the window, which closed the port: there is nothing left to write to.
+    EXPECT_EQ(g_pRxThread, nullptr);
     EXPECT_EQ(SendBytes(g_hComm, reinterpret_cast<const BYTE*>("1"), 1), 0) << "a write to a port that has gone fails";
-    ClickButton(dlg, IDC_PORT_TOGGLE);  // hidden, but its command still closes the port
+    EXPECT_EQ(host_.boxes.size(), 1u);
+    // With no worker left, the hidden close button changes only its caption.
     dlg.OnPortToggle();
+    EXPECT_EQ(dlg.GetDlgItem(IDC_PORT_TOGGLE)->GetWindowText(), "关闭串口");
+    EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "");
+  });
+}
+
+TEST_F(ReceiveWorkerTest, TheCloseButtonClosesAnOpenPort) {
+  Run([&](CMainDlg& dlg) {
+    ASSERT_NE(g_pRxThread, nullptr);
+    dlg.OnPortToggle();  // the button is hidden: nothing else issues its command
     EXPECT_EQ(g_pRxThread, nullptr);
     EXPECT_EQ(dlg.GetDlgItem(IDC_PORT_TOGGLE)->GetWindowText(), "打开串口");
     EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "");
+    EXPECT_EQ(dlg.GetDlgItem(IDC_BAUDRATE)->GetWindowText(), "");
     dlg.OnPortToggle();
     EXPECT_EQ(dlg.GetDlgItem(IDC_PORT_TOGGLE)->GetWindowText(), "关闭串口");
   });
@@ -163,7 +176,9 @@ TEST_F(ReceiveWorkerTest, APortReopenedAfterAHangUpTakesItsFirstAnswer) {
     std::this_thread::sleep_for(10ms);
     device_.Unplug();
     RunFor(400ms);
-    EXPECT_EQ(host_.BoxTexts().back(), "Cann't receive data, please check serial port!");
+    // The port is closed at once; the request is given up with it, so no time-out follows.
+    EXPECT_EQ(host_.BoxTexts(), std::vector<std::string>{"The serial port has gone, please check the hardware!\nCOM1, " +
+                                                         device_.DevicePath() + ": unplugged or hung up; the port is closed"});
 
     Pty replacement;
     SerialPortNames::Instance().Assign(1, replacement.DevicePath());

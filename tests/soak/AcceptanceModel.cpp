@@ -78,6 +78,21 @@ std::string AcceptanceModel::SweepCompleted() {
   return kSweepDone;
 }
 
+std::string AcceptanceModel::PortGone(const std::string& path) {
+  sweeping = false;
+  gate = 0;
+  arrived = 0;
+  com.clear();
+  baud.clear();
+  return std::string(kPortGone) + "\nCOM1, " + path + ": unplugged or hung up; the port is closed";
+}
+
+void AcceptanceModel::Opened(int baudRate) {
+  com = std::to_string(1);  // COM1: the soak keeps to it
+  rate = baudRate;
+  baud = std::to_string(rate);
+}
+
 void AcceptanceModel::FinishSweep() {
   MakeUpper(sweepLog);
   sweepFile = sweepLog;

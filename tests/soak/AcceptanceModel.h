@@ -1,7 +1,8 @@
 // What the main dialog should hold after the requests it made and the reads it was handed:
-// the data store's rows, counts and sums, the request gate, the last read, and the sweep's log
-// and file, by the rules of the data store, the intake and the request sequencing. The soak
-// tells it what happened; it never looks at the program.
+// the data store's rows, counts and sums, the request gate, the last read, the sweep's log
+// and file, and the port's "Com" and "Baudrate", by the rules of the data store, the intake,
+// the request sequencing and the serial link. The soak tells it what happened; it never looks
+// at the program.
 #pragma once
 
 #include <array>
@@ -19,6 +20,7 @@ class AcceptanceModel {
 
   static constexpr const char* kNoAnswer = "Cann't receive data, please check serial port!";
   static constexpr const char* kSweepDone = "Receive data complete!";
+  static constexpr const char* kPortGone = "The serial port has gone, please check the hardware!";
 
   // Clears the store, as start-up and "Clear" do.
   void Reset();
@@ -38,6 +40,15 @@ class AcceptanceModel {
   // All 30 sensors answered: the box the sweep ends with.
   std::string SweepCompleted();
 
+  // The device behind COM1, opened as `path`, hung up or was pulled out: the port is closed,
+  // a request that waits and a sweep end where they are (the sweep writes no file), "Com" and
+  // "Baudrate" are emptied. The box that says so.
+  std::string PortGone(const std::string& path);
+  // "Set Comm." opened COM1 at `baud`.
+  void Opened(int baud);
+  // Reconnecting opened it again at the rate it had.
+  void Reopened() { Opened(rate); }
+
   std::array<std::uint8_t, kSensorCount> count{};
   std::array<Row, kSensorCount> cur{};
   std::array<Row, kSensorCount> prev{};
@@ -52,6 +63,9 @@ class AcceptanceModel {
   std::string sweepLog;
   std::optional<std::string> sweepFile;  // what "SensorAllData.txt" must hold, once written
   unsigned wraps = 0;                    // counts that went from 255 to 0
+  std::string com = "1";                 // the "Com" box
+  std::string baud = "115200";           // the "Baudrate" box
+  int rate = 115200;                     // the rate the port was opened at last
 
  private:
   void FinishSweep();

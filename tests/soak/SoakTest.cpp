@@ -1,7 +1,8 @@
 // A fault soak: the real main dialog on the real clock, against a device on a pseudo-terminal
 // that answers at random on time, late, split by a gap, too long, not at all or by hanging up,
-// and sends bytes while idle. After a hang-up the operator maps COM1 to a new device and
-// reopens the port with "Set Comm.". Operations: single requests by button and by key, bursts
+// and sends bytes while idle. A hang-up closes the port with one box; then a new device is put
+// behind COM1 (a symbolic link, as a bench names its adapter) and the port reopened, with
+// "Set Comm." or by turning "Reconnect automatically" on. Operations: single requests by button and by key, bursts
 // of requests, all-sensor sweeps, choices in the sensor list, "Clear" (also while a request
 // waits), two requests at once, reopening the port. After every step the program's store,
 // request gate, last read, count labels, message boxes and sweep file are compared with a model
@@ -25,11 +26,13 @@
 #include <array>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
 #include "platform/Format.h"
 #include "platform/Input.h"
+#include "platform/PortOptions.h"
 #include "platform/SerialPortNames.h"
 #include "serial/SerialLink.h"
 #include "soak/AcceptanceModel.h"
@@ -61,8 +64,10 @@ class SoakTest : public RealTimeDialogTest {
       : seed_(static_cast<std::uint64_t>(EnvNumber("VELNOR_SOAK_SEED", 1))),
         seconds_(EnvNumber("VELNOR_SOAK_SECONDS", 45)),
         dice_(seed_),
-        device_(std::make_unique<FaultyDevice>()) {
-    SerialPortNames::Instance().Assign(1, device_->DevicePath());
+        device_(std::make_unique<FaultyDevice>()),
+        link_((dir_.Path() / "com1").string()) {
+    Relink();
+    SerialPortNames::Instance().Assign(1, link_);
     WriteFile("config.ini", "1;115200;0;250;");
   }
 
@@ -82,11 +87,13 @@ class SoakTest : public RealTimeDialogTest {
   void SweepWithoutDevice(CMainDlg& dlg);
   void Replug(CMainDlg& dlg);
   void SetComm(CMainDlg& dlg);
+  void Relink();
 
   // Steps.
   void Trigger(CMainDlg& dlg, int s, bool key);
   void FinishRequest(CMainDlg& dlg, const Answer& answer, bool key, Clock::time_point asked, bool awaitNotice = true);
-  void AwaitBox(const char* what, Clock::duration limit);
+  void AwaitBox(const std::string& what, Clock::duration limit);
+  void AwaitPortGone();
   void Drain();
   void NoSpinAfterHangUp();
 
@@ -120,6 +127,7 @@ class SoakTest : public RealTimeDialogTest {
   const long seconds_;
   Dice dice_;
   std::unique_ptr<FaultyDevice> device_;
+  const std::string link_;  // COM1: a link to the device plugged in
   AcceptanceModel model_;
   std::vector<std::string> expectedBoxes_;
   std::string expectedRequests_;
@@ -131,7 +139,7 @@ class SoakTest : public RealTimeDialogTest {
   bool arrivedKnown_ = true;
 
   struct Tally {
-    unsigned checks = 0, requests = 0, taken = 0, timeouts = 0, sweeps = 0, replugs = 0;
+    unsigned checks = 0, requests = 0, taken = 0, timeouts = 0, sweeps = 0, replugs = 0, reconnects = 0;
   } tally_;
 };
 
@@ -146,7 +154,7 @@ void SoakTest::Trigger(CMainDlg& dlg, int s, bool key) {
   ++tally_.requests;
 }
 
-void SoakTest::AwaitBox(const char* what, Clock::duration limit) {
+void SoakTest::AwaitBox(const std::string& what, Clock::duration limit) {
   const std::size_t before = expectedBoxes_.size();
   expectedBoxes_.push_back(what);
   if (!Await([&] { return host_.boxes.size() > before; }, limit))
@@ -161,6 +169,12 @@ void SoakTest::Drain() {
   if (!Await([&] { return device_->Unread() == 0 && clock_.Now() >= device_->LastWrite() + 20ms; }, 5s))
     ADD_FAILURE() << "the program left " << device_->Unread() << " bytes unread";
   RunFor(150ms);
+}
+
+// The device hung up: the port closes and one box says so, at once.
+void SoakTest::AwaitPortGone() {
+  AwaitBox(model_.PortGone(link_), 3s);
+  NoSpinAfterHangUp();
 }
 
 void SoakTest::FinishRequest(CMainDlg& dlg, const Answer& answer, bool key, Clock::time_point asked,
@@ -192,6 +206,9 @@ void SoakTest::FinishRequest(CMainDlg& dlg, const Answer& answer, bool key, Cloc
     else
       arrivedKnown_ = false;  // timer 1 may or may not have ticked since
     ++tally_.taken;
+  } else if (answer.reply.hangUp) {
+    AwaitPortGone();  // the request is given up with the port: no time-out follows
+    return;
   } else {
     AwaitBox(kNoAnswer, key ? 6s : 3s);
     ++tally_.timeouts;
@@ -206,7 +223,6 @@ void SoakTest::FinishRequest(CMainDlg& dlg, const Answer& answer, bool key, Cloc
     }
   }
   if (answer.leftover) Drain();
-  if (answer.reply.hangUp) NoSpinAfterHangUp();
 }
 
 void SoakTest::SingleRequest(CMainDlg& dlg, int s, bool key, Fault fault, bool awaitNotice) {
@@ -283,8 +299,12 @@ void SoakTest::Sweep(CMainDlg& dlg, bool plain) {
   if (silent < kSensorCount) {
     model_.Request(silent);
     expectedRequests_ += SensorChar(silent);
-    box = model_.SweepTimedOut(silent);
-    ++tally_.timeouts;
+    if (end == Fault::HangUp) {
+      box = model_.PortGone(link_);  // the sweep ends unfinished, its file untouched
+    } else {
+      box = model_.SweepTimedOut(silent);
+      ++tally_.timeouts;
+    }
   } else {
     box = model_.SweepCompleted();
   }
@@ -373,7 +393,7 @@ void SoakTest::ChooseSensor(CMainDlg& dlg) {
 void SoakTest::Unplug() {
   Note("unplug while idle");
   device_->Unplug();
-  NoSpinAfterHangUp();
+  AwaitPortGone();
 }
 
 void SoakTest::NoSpinAfterHangUp() {
@@ -407,14 +427,35 @@ void SoakTest::SweepWithoutDevice(CMainDlg& dlg) {
   CheckSweepFile();
 }
 
-// A new device on COM1, and the port reopened as the operator does it.
+// A new device behind COM1, and the port reopened as the operator does it: with "Set Comm.",
+// or by turning "Reconnect automatically" on before the device is plugged in.
 void SoakTest::Replug(CMainDlg& dlg) {
-  Note("a new device on COM1, then Set Comm.");
+  const bool reconnect = dice_.Chance(0.5);
+  Note(reconnect ? "Reconnect automatically, then a new device behind COM1" : "a new device behind COM1, then Set Comm.");
+  if (reconnect) {
+    PortOptions::SetReconnect(true);
+    dlg.PostMessage(WM_SETTINGCHANGE);
+    Settle();
+  }
   device_.reset();
   device_ = std::make_unique<FaultyDevice>();
-  SerialPortNames::Instance().Assign(1, device_->DevicePath());
-  SetComm(dlg);
+  Relink();
+  if (reconnect) {
+    if (!Await([] { return g_pRxThread != nullptr; }, 5s)) ADD_FAILURE() << "the new device was not opened";
+    PortOptions::SetReconnect(false);
+    dlg.PostMessage(WM_SETTINGCHANGE);
+    Settle();
+    model_.Reopened();
+    ++tally_.reconnects;
+  } else {
+    SetComm(dlg);
+  }
   ++tally_.replugs;
+}
+
+void SoakTest::Relink() {
+  std::filesystem::remove(link_);
+  std::filesystem::create_symlink(device_->DevicePath(), link_);
 }
 
 void SoakTest::SetComm(CMainDlg& dlg) {
@@ -429,8 +470,7 @@ void SoakTest::SetComm(CMainDlg& dlg) {
   Settle();
   EXPECT_EQ(host_.nestedDialogs, std::vector<int>{IDD_PORT_DIALOG});
   host_.nestedDialogs.clear();
-  EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "1");
-  EXPECT_EQ(dlg.GetDlgItem(IDC_BAUDRATE)->GetWindowText(), std::to_string(baud));
+  model_.Opened(baud);
   EXPECT_NE(g_pRxThread, nullptr);
 }
 
@@ -481,7 +521,9 @@ void SoakTest::Check(CMainDlg& dlg) {
     EXPECT_EQ(dlg.GetDlgItem(CountLabelId(s))->GetWindowText(), label) << "count label of sensor " << s;
   }
   EXPECT_EQ(dlg.m_bSweepMode, 0);
-  if (!device_->Unplugged()) CheckResources(false);
+  EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), model_.com) << "Com";
+  EXPECT_EQ(dlg.GetDlgItem(IDC_BAUDRATE)->GetWindowText(), model_.baud) << "Baudrate";
+  CheckResources(false);
 }
 
 void SoakTest::CheckSweepFile() {
@@ -498,15 +540,19 @@ void SoakTest::CheckSweepFile() {
                 << "; they differ from byte " << at;
 }
 
-// Descriptors and threads come back to what they were with the device plugged in.
+// Descriptors and threads come back to what they were with the device plugged in. While it is
+// unplugged, the device's two ends are closed, and the program has closed the port (its
+// descriptor and the one that wakes its worker) and retired the worker.
 void SoakTest::CheckResources(bool baseline) {
   const std::size_t fds = OpenDescriptors(), threads = Threads();
   if (baseline) {
     fds_ = fds;
     threads_ = threads;
   }
-  EXPECT_EQ(fds, fds_) << "open descriptors";
-  EXPECT_EQ(threads, threads_) << "threads";
+  const bool unplugged = device_->Unplugged();
+  EXPECT_EQ(fds, unplugged ? fds_ - 4 : fds_) << "open descriptors" << (unplugged ? " with the device unplugged" : "");
+  EXPECT_EQ(threads, unplugged ? threads_ - 1 : threads_) << "threads" << (unplugged ? " with the device unplugged" : "");
+  EXPECT_EQ(g_hComm == nullptr, unplugged);
 }
 
 // Heap and resident memory do not grow after warm-up.
@@ -609,8 +655,8 @@ void SoakTest::Soak(CMainDlg& dlg) {
             << warmUpBurst << " requests and a sweep) in "
             << std::chrono::duration<double>(clock_.Now() - start).count() << " s: " << tally_.requests << " requests, "
             << tally_.taken << " reads taken, " << tally_.timeouts << " time-outs, " << tally_.sweeps << " sweeps, "
-            << tally_.replugs << " new devices, " << model_.wraps << " count wraps\nsoak: heap " << heap_.Describe()
-            << "; resident " << resident_.Describe() << "\nsoak: time by operation:";
+            << tally_.replugs << " new devices (" << tally_.reconnects << " opened by reconnecting), " << model_.wraps
+            << " count wraps\nsoak: heap " << heap_.Describe() << "; resident " << resident_.Describe() << "\nsoak: time by operation:";
   static constexpr const char* kOpNames[kOps] = {
       "button", "key", "burst", "sweep", "idle bytes", "list choice", "two at once", "Clear", "Clear while waiting",
       "Set Comm.", "unplug", "request or sweep unplugged", "new device"};

@@ -59,8 +59,11 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const Enviro
   std::vector<char*> argv{const_cast<char*>(VELNOR_BINARY)};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  // Made before the fork: the child only execs.
-  std::vector<std::string> variables = ChangedEnvironment(environment);
+  // Made before the fork: the child only execs. COM numbers the program gives host ports are
+  // kept under the test's own folder, unless the test says otherwise.
+  EnvironmentChanges changes{{"XDG_CONFIG_HOME", (root_ / "config").string()}};
+  changes.insert(changes.end(), environment.begin(), environment.end());
+  std::vector<std::string> variables = ChangedEnvironment(changes);
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);

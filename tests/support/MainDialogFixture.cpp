@@ -3,14 +3,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/PortOptions.h"
 #include "platform/SerialPortNames.h"
 #include "res/ProgramResources.h"
 
 DialogTestBase::DialogTestBase(Clock& clock) : runtime_(host_, clock, ProgramResources(), "velnor") {
   // No test opens a real port: every COM name points at a device that does not exist, unless
-  // the test maps one itself.
+  // the test maps one itself, and the host's ports are looked up in an empty tree.
+  const auto empty = [this](const char* name) { return (dir_.Path() / name).string(); };
+  SerialPortNames::Instance().SetRoots({empty("no-sys"), empty("no-dev"), empty("no-by-id"), ""});
   for (int n = 1; n <= 8; ++n) SerialPortNames::Instance().Assign(n, (dir_.Path() / "no-such-device").string());
+  PortOptions::SetReconnect(false);
 }
+
+DialogTestBase::~DialogTestBase() { PortOptions::SetReconnect(false); }
 
 void DialogTestBase::Run(const std::function<void(CMainDlg&)>& body) {
   CMainDlg dlg;

@@ -23,6 +23,7 @@ struct ClockHolder {
 class DialogTestBase : public ::testing::Test {
  protected:
   explicit DialogTestBase(Clock& clock);
+  ~DialogTestBase() override;
 
   // Starts the dialog (start-up runs in full), runs `body` as the operator, then cancels it.
   void Run(const std::function<void(CMainDlg&)>& body);
