@@ -318,6 +318,15 @@ TEST_F(ImportTest, ASweepFileReadBackAfterClearGivesTheSameLatestFrames) {
 // seconds here (4.6 s, and 47 s for 8 MB); the scan is linear, and takes a small fraction of
 // that. The bound is on the thread's own processor time, so other work on the machine does not
 // count, and generous all the same.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer makes every step several times slower (the linear import takes 0.7 s under
+// AddressSanitizer, 1.6 s under ThreadSanitizer).
+constexpr double kSlowestLinearImportSeconds = 8.0;
+#else
+// The linear import takes 0.15 s of processor time.
+constexpr double kSlowestLinearImportSeconds = 2.0;
+#endif
+
 TEST_F(ImportTest, ATextWhoseOnlyPrefixStandsAtTheEndImportsInLinearTime) {
   constexpr std::string_view kPiece = "A],AB,AC,,,,";
   constexpr std::size_t kPieces = (std::size_t{4} << 20) / kPiece.size();
@@ -334,7 +343,7 @@ TEST_F(ImportTest, ATextWhoseOnlyPrefixStandsAtTheEndImportsInLinearTime) {
     const auto start = processorTime();
     ClickImport(dlg);
     const std::chrono::duration<double> spent = processorTime() - start;
-    EXPECT_LT(spent.count(), 2.0);
+    EXPECT_LT(spent.count(), kSlowestLinearImportSeconds);
 
     // A block opens at the ']' of every other piece: "A]" and "AB" give the length 0xAB - 0xA6
     // = 5, the block's commas 3 to 6 close its own piece, and its samples 1 to 4 stand before
