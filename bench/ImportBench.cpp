@@ -2,6 +2,8 @@
 // measured beside a plain memchr for ']' over the same text (the least any scan must do to
 // find the blocks) and a memchr that stops at every ',' (the stops the scanner's method
 // makes), and the whole "Import file" command: file dialog, read, scan, counts and labels.
+// Then the same command on 4 MB of short blocks whose last samples' "0X" stands only at the
+// very end of the text: the text that shows a scan which searches it again for every block.
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr std::size_t kSweepTextBytes = 30'000'000;
+constexpr std::size_t kLatePrefixBytes = 4 << 20;
 
 struct SweepText {
   std::string text;
@@ -111,7 +114,7 @@ void BM_ImportFile(benchmark::State& state) {
   // Where the command's time goes: the file read and the bare scan, each once, beside it (the
   // rest is the per-block count, label and data exchange).
   const auto start = SteadyClock::now();
-  const auto content = ReadWholeFile(path);
+  const auto content = ReadTextFile(path);
   const auto read = SteadyClock::now();
   std::array<BYTE, 255> row{};
   ScanSensorBlocks(*content, [&](int) -> std::array<BYTE, 255>& { return row; });
@@ -121,7 +124,35 @@ void BM_ImportFile(benchmark::State& state) {
   state.counters["scan_ms"] = Seconds(scanned - read).count() * 1e3;
 }
 
+// "A],AB,AC,,,," over and over, then "0X00": each ']' opens a block of a few commas whose last
+// sample is read from the only "0X", at the end.
+std::string LatePrefixText() {
+  std::string text;
+  constexpr std::string_view kPiece = "A],AB,AC,,,,";
+  text.reserve(kLatePrefixBytes + 4);
+  while (text.size() + kPiece.size() <= kLatePrefixBytes) text += kPiece;
+  return text + "0X00";
+}
+
+void BM_ImportLatePrefix(benchmark::State& state) {
+  DialogSession session;
+  const std::string path = (session.Dir() / "late-prefix.txt").string();
+  std::ofstream(path, std::ios::binary) << LatePrefixText();
+  int blocks = 0;
+  session.Run([&](CMainDlg& dlg) {
+    for (auto _ : state) {
+      const int before = dlg.m_frameCount[10];
+      session.Host().fileAnswers.push_back(path);
+      dlg.OnImportFile();
+      blocks = (dlg.m_frameCount[10] - before + 256) % 256;
+    }
+  });
+  state.SetBytesProcessed(static_cast<std::int64_t>(kLatePrefixBytes) * state.iterations());
+  state.counters["blocks_mod_256"] = blocks;
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanSensorBlocks)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFile)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportLatePrefix)->Iterations(3)->Unit(benchmark::kMillisecond);

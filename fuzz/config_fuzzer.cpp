@@ -25,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view head = text.substr(0, std::min(text.find(';'), text.find('\0')));
   Require(fields[0] == head.substr(0, kConfigFieldLength), "the first field is the text up to its end");
 
+  // The file is read in pieces: taken a byte at a time, until the splitter wants no more, the
+  // fields are the same.
+  ConfigFieldSplitter splitter;
+  std::size_t taken = 0;
+  while (taken < text.size() && splitter.Take(text.substr(taken, 1))) ++taken;
+  Require(splitter.Fields() == fields, "the fields do not depend on how the text is cut into pieces");
+
   const int whole = TextToNumber(text);
   Require(TextToNumber(std::to_string(whole)) == whole, "the whole text's number reads back");
   return 0;

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/PortOptions.h"
+#include "platform/ProcessSetup.h"
 #include "platform/Runtime.h"
 #include "platform/SerialPortListing.h"
 #include "platform/SerialPortNames.h"
@@ -57,6 +58,7 @@ int RunHeadless(const CommandLine& options, const std::string& title) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!PrepareProcess()) return 1;
   const std::string title = ProgramTitle(argc > 0 ? argv[0] : nullptr);
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {

@@ -1,16 +1,45 @@
-// Whole-file reads and writes, by a path relative to the current directory or absolute.
+// Whole-file reads and writes, by a name relative to the current directory (or a path), made
+// safe against whatever lies under the name: a read takes only a regular file of bounded size,
+// and a write replaces the file whole or leaves it as it was.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// The whole content of the file; nullopt (and the reason in `error`) when it cannot be opened
-// or read.
+// The largest file the program reads. What it writes itself is far smaller (a sweep file or a
+// report of 30 full blocks is about 50 KB), so this leaves room for thousands of those put
+// together, and is still little enough to hold in memory at once.
+constexpr std::uintmax_t kReadLimitBytes = 64u << 20;
+
+// The reason given for a file that is not a regular file (a FIFO, a device, a socket).
+constexpr const char* kNotRegularReason = "Not a regular file";
+// The reason given for a file larger than kReadLimitBytes.
+constexpr const char* kTooLargeReason = "File too large (more than 64 MiB)";
+
+// Reads the regular file at `path` piece by piece, handing each piece to `take` in order, until
+// the end or until `take` returns false. It is opened without waiting (a FIFO never blocks) and
+// refused when it is not a regular file or is larger than kReadLimitBytes. False (and the
+// reason in `error`) when it cannot be opened, read or is refused.
+bool ReadRegularFile(const std::string& path, const std::function<bool(std::string_view)>& take,
+                     std::string* error = nullptr);
+
+// The text of the regular file at `path`: its content up to its first NUL byte, where reading
+// stops. nullopt (and the reason in `error`) as for ReadRegularFile.
+std::optional<std::string> ReadTextFile(const std::string& path, std::string* error = nullptr);
+
+// The whole content of anything that can be read to its end, a pipe included; for input the
+// user hands the program on its command line. nullopt (and the reason in `error`) when it
+// cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 
-// Creates the file, or empties it, and writes `data` in one piece. False (and the reason in
-// `error`) when it cannot be created, written or closed.
+// Replaces the file at `path` with `data`, whole or not at all: `data` goes to a new file in the
+// same directory, which is synced and then renamed over the name. Whatever lies under the name
+// (a link, a FIFO) is replaced, never followed or opened; a regular file there keeps its
+// permissions, and one that may not be written is left alone. False (and the reason in `error`)
+// when any step fails; the previous file is then untouched and nothing is left behind.
 bool WriteWholeFile(const std::string& path, std::string_view data, std::string* error = nullptr);
 
 // The current directory, or nullopt (and the reason in `error`) when it cannot be had.

@@ -219,7 +219,7 @@ std::map<int, HostPort> SerialPortNames::NumberHostPortsLocked(std::map<int, std
   const std::vector<HostPort> found = FindHostPorts(roots_);
   Table table = unkept_;
   if (!roots_.assignments.empty()) {
-    const auto text = ReadWholeFile(roots_.assignments);
+    const auto text = ReadTextFile(roots_.assignments);
     table = text ? ParseTable(*text) : Table{};
   }
 

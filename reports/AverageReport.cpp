@@ -24,13 +24,9 @@ void CMainDlg::OnAverage() {
 }
 
 void CMainDlg::WriteAverageReport() {
-  std::string reason;
-  const auto directory = CurrentDirectory(&reason);
-  if (!directory) {
-    MessageBox(CannotWriteText(kReportFileName, reason), nullptr, MB_ICONWARNING);
-    return;
-  }
-  const std::string path = PathIn(*directory, kReportFileName);
+  // The report goes to the name in the current directory, however deep that lies; the path
+  // built from the directory is only what a box quotes.
+  const auto directory = CurrentDirectory();
 
   std::array<std::int32_t, kSensorCount> blockSums{};
   for (int s = 0; s < kSensorCount; ++s) {
@@ -53,5 +49,8 @@ void CMainDlg::WriteAverageReport() {
   }
 
   MakeUpper(text);
-  if (!WriteWholeFile(path, text, &reason)) MessageBox(CannotWriteText(path, reason), nullptr, MB_ICONWARNING);
+  std::string reason;
+  if (!WriteWholeFile(kReportFileName, text, &reason))
+    MessageBox(CannotWriteText(directory ? PathIn(*directory, kReportFileName) : kReportFileName, reason), nullptr,
+               MB_ICONWARNING);
 }

@@ -29,11 +29,17 @@ class Scan {
     return Value(high, low);
   }
 
-  // The value of the two characters after the first "0X" at or after `from`.
-  std::optional<BYTE> ValueAfterPrefix(std::size_t from) const {
-    const std::size_t prefix = from < text_.size() ? text_.find("0X", from) : std::string_view::npos;
-    if (prefix == std::string_view::npos || prefix + 3 >= text_.size()) return std::nullopt;
-    return Value(text_[prefix + 2], text_[prefix + 3]);
+  // The value of the two characters after the first "0X" at or after `from`. The scan asks
+  // from ever later positions, and that "0X" may lie far beyond the blocks still to come (or
+  // nowhere), so the last answer is kept: for a later `from` that does not pass it, it is the
+  // answer again, and no text is searched twice. That keeps the whole scan linear.
+  std::optional<BYTE> ValueAfterPrefix(std::size_t from) {
+    if (from < searchedFrom_ || (prefix_ != std::string_view::npos && prefix_ < from)) {
+      prefix_ = from < text_.size() ? text_.find("0X", from) : std::string_view::npos;
+      searchedFrom_ = from;
+    }
+    if (prefix_ == std::string_view::npos || prefix_ + 3 >= text_.size()) return std::nullopt;
+    return Value(text_[prefix_ + 2], text_[prefix_ + 3]);
   }
 
   char At(std::size_t at) const { return text_[at]; }
@@ -45,12 +51,15 @@ class Scan {
   }
 
   std::string_view text_;
+  // The last search for "0X": where it began and what it found.
+  std::size_t searchedFrom_ = std::string_view::npos;
+  std::size_t prefix_ = std::string_view::npos;
 };
 
 }  // namespace
 
 void ScanSensorBlocks(std::string_view text, const std::function<std::array<BYTE, 255>&(int)>& begin) {
-  const Scan scan(text);
+  Scan scan(text);
   std::size_t p = 0;
   while (p < scan.Size()) {
     const auto close = scan.Find(']', p);

@@ -13,19 +13,18 @@ void CMainDlg::OnImportFile() {
 
   const std::string path = dlg.GetPathName();
   std::string reason;
-  const auto content = ReadWholeFile(path, &reason);
-  if (!content) {
+  // The text ends at the first NUL byte, if the file holds one.
+  const auto text = ReadTextFile(path, &reason);
+  if (!text) {
     MessageBox(CannotReadText(path, reason), nullptr, MB_ICONWARNING);
     return;
   }
-  // The text ends at the first NUL byte, if the file holds one.
-  const std::string_view text(content->data(), std::min(content->size(), content->find('\0')));
 
   m_nDisplayMode = 0;
   m_nSavedMode = 0;
-  if (text.empty()) return;
+  if (text->empty()) return;
 
-  ScanSensorBlocks(text, [this](int s) -> FrameRow& {
+  ScanSensorBlocks(*text, [this](int s) -> FrameRow& {
     ++m_frameCount[s];
     UpdateCountLabel(static_cast<unsigned>(s));
     UpdateData(FALSE);

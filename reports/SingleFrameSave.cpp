@@ -17,8 +17,9 @@ std::string FileNameFor(const std::string& listText) {
 }  // namespace
 
 void CMainDlg::OnSave() {
-  std::string reason;
-  const auto directory = CurrentDirectory(&reason);
+  // The file goes to its name in the current directory, however deep that lies; the path built
+  // from the directory is only what a box quotes.
+  const auto directory = CurrentDirectory();
 
   std::string listText;
   GetDlgItemText(IDC_SENSOR_LIST, listText);
@@ -35,10 +36,6 @@ void CMainDlg::OnSave() {
     MessageBox("\"" + listText + "\" names no sensor, so the frame has no file to go to.", nullptr, MB_ICONWARNING);
     return;
   }
-  if (!directory) {
-    MessageBox(CannotWriteText(fileName, reason), nullptr, MB_ICONWARNING);
-    return;
-  }
 
   const int n = m_rxFrame[0];
   std::string text = Format("receive data length is: %3d\r\n", n);
@@ -48,6 +45,7 @@ void CMainDlg::OnSave() {
     if (i % 10 == 0) text += "\r\n";
   }
   MakeUpper(text);
-  const std::string path = PathIn(*directory, fileName);
-  if (!WriteWholeFile(path, text, &reason)) MessageBox(CannotWriteText(path, reason), nullptr, MB_ICONWARNING);
+  std::string reason;
+  if (!WriteWholeFile(fileName, text, &reason))
+    MessageBox(CannotWriteText(directory ? PathIn(*directory, fileName) : fileName, reason), nullptr, MB_ICONWARNING);
 }

@@ -5,19 +5,23 @@
 
 #include "serial/ConfigFile.h"
 
-std::array<std::string, 4> SplitConfigFields(std::string_view text) {
-  std::array<std::string, 4> fields;
-  std::array<bool, 4> ended{};
-  std::size_t field = 0;
-  for (char c : text) {
+bool ConfigFieldSplitter::Take(std::string_view piece) {
+  for (char c : piece) {
+    if (field_ == fields_.size()) return false;
     if (c == ';') {
-      if (++field == fields.size()) break;
+      ++field_;
       continue;
     }
-    if (c == '\0') ended[field] = true;
-    if (!ended[field] && fields[field].size() < kConfigFieldLength) fields[field] += c;
+    if (c == '\0') ended_[field_] = true;
+    if (!ended_[field_] && fields_[field_].size() < kConfigFieldLength) fields_[field_] += c;
   }
-  return fields;
+  return field_ < fields_.size();
+}
+
+std::array<std::string, 4> SplitConfigFields(std::string_view text) {
+  ConfigFieldSplitter splitter;
+  splitter.Take(text);
+  return splitter.Fields();
 }
 
 int TextToNumber(std::string_view text) {

@@ -5,9 +5,9 @@
 #include "platform/Files.h"
 
 int CMainDlg::ReadConfig() {
-  const auto text = ReadWholeFile(kConfigFileName);
-  if (!text) return 0;
-  const auto fields = SplitConfigFields(*text);
+  ConfigFieldSplitter splitter;
+  if (!ReadRegularFile(kConfigFileName, [&](std::string_view piece) { return splitter.Take(piece); })) return 0;
+  const auto& fields = splitter.Fields();
   SetDlgItemText(IDC_COM, fields[0]);
   SetDlgItemText(IDC_BAUDRATE, fields[1]);
   m_nStart = TextToNumber(fields[2]);

@@ -5,6 +5,7 @@
 
 #include "hosts/headless/HeadlessWindow.h"
 #include "hosts/headless/ScriptRunner.h"
+#include "hosts/headless/Utf8Text.h"
 #include "platform/Dialog.h"
 #include "platform/Runtime.h"
 #include "res/resource.h"
@@ -58,9 +59,15 @@ int HeadlessHost::MessageBox(HWND, const std::string& text, const std::string&, 
   return IDOK;
 }
 
+int HeadlessHost::ExitStatus() const {
+  if (exitStatus_ != 0) return exitStatus_;
+  out_.flush();
+  return out_.good() ? 0 : kOutputLost;
+}
+
 std::string EscapeBoxText(const std::string& text) {
   std::string escaped;
-  for (char c : text) {
+  for (char c : ValidUtf8(text)) {
     if (c == '\\')
       escaped += "\\\\";
     else if (c == '\r')

@@ -14,8 +14,14 @@ class HeadlessHost final : public Host {
  public:
   HeadlessHost(std::vector<Command> script, std::ostream& out, std::ostream& err);
 
-  // 0 after close, cancel or the end of the script; 3 when an await-box saw no box.
-  int ExitStatus() const { return exitStatus_; }
+  // The status of a run whose every command was carried out, but whose standard output could
+  // not be written (its reader has gone, its device is full).
+  static constexpr int kOutputLost = 4;
+
+  // 0 after close, cancel or the end of the script; 3 when an await-box saw no box, which ends
+  // the script early and so wins over 4, kOutputLost. Every line goes out as it is written, so
+  // a failed output is seen.
+  int ExitStatus() const;
   std::size_t BoxesShown() const { return boxes_; }
   // What the next "Set Baudrate" dialog gets: PORT and BAUD with OK, or Cancel.
   void ArrangePortDialog(const Command& answer) { portAnswer_ = answer; }
@@ -44,5 +50,6 @@ class HeadlessHost final : public Host {
   std::optional<Command> fileAnswer_;
 };
 
-// A message box's text as a `box:` line writes it: backslash, CR and LF escaped.
+// A message box's text as a `box:` line writes it: bytes that are not UTF-8 as U+FFFD, and
+// backslash, CR and LF escaped.
 std::string EscapeBoxText(const std::string& text);

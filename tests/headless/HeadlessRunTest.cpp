@@ -285,4 +285,51 @@ TEST(BoxText, BackslashCarriageReturnAndLineFeedAreEscaped) {
   for (const Case& c : cases) EXPECT_EQ(EscapeBoxText(c.text), c.line) << c.text;
 }
 
+TEST(BoxText, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+  struct Case {
+    std::string text;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"caf\xE9", "caf\xEF\xBF\xBD"},
+      {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xE6\x89 cut short", "\xEF\xBF\xBD cut short"},
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate half is no character
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},              // nor is an overlong form
+      {"\\\xFF\n", "\\\\\xEF\xBF\xBD\\n"},
+      {"打开\xFF串口", "打开\xEF\xBF\xBD串口"},
+      {std::string("NUL\0stays", 9), std::string("NUL\0stays", 9)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeBoxText(c.text), c.line) << ::testing::PrintToString(c.text);
+}
+
+// A box line shows a text exactly as the dump shows it: here a path that is not UTF-8, typed
+// into the list as well, so that both lines carry it.
+TEST_F(HeadlessRun, BoxLinesAreUtf8AsTheDumpIs) {
+  const std::vector<std::string> names = {"caf\xE9.txt", "\xFF\xFE.txt", "\xE6\x89.txt", "\xED\xA0\x80.txt", "打开.txt"};
+  std::string script;
+  for (const std::string& name : names) script += "openfile " + name + "\nclick 1086\ntype 1009 " + name + "\ndump\n";
+  const Outcome run = RunScript(script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line + "\n", kNoConfigBox);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    ASSERT_TRUE(std::getline(lines, line));
+    const std::string prefix = "box: Cannot read \"", suffix = "\": No such file or directory";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    ASSERT_GE(line.size(), prefix.size() + suffix.size());
+    ASSERT_EQ(line.substr(line.size() - suffix.size()), suffix);
+    const std::string quoted = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+    ASSERT_TRUE(std::getline(lines, line));
+    ASSERT_EQ(line.rfind("dump: ", 0), 0u) << line;
+    EXPECT_EQ(quoted, json::parse(line.substr(6))["texts"]["1009"].get<std::string>());
+    if (name != "打开.txt") {
+      EXPECT_NE(quoted.find("\xEF\xBF\xBD"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace

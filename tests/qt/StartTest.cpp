@@ -49,7 +49,7 @@ TEST_F(WindowStart, WithoutAReachableDisplayTheWindowSaysSoInOneLine) {
                                       {"WAYLAND_SOCKET", std::nullopt},
                                       {"XDG_RUNTIME_DIR", runtimeDir}};
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
-    const Outcome run = Run({}, environment);
+    const Outcome run = Run({}, {.environment = environment});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "velnor: no display to show the window on; run with --headless\n");

@@ -201,8 +201,7 @@ TEST_F(AverageReportTest, AReportThatCannotBeWrittenIsOneBoxAndTheAveragesStayCo
   };
   const Case cases[] = {
       {"a directory in its place", [] { fs::create_directory(kReport); }, EISDIR},
-      {"a link into a missing directory", [] { fs::create_symlink("missing/SensorAvg.txt", kReport); }, ENOENT},
-      {"a link to itself", [] { fs::create_symlink(kReport, kReport); }, ELOOP},
+      {"a directory in its place that holds a file", [] { fs::create_directories(fs::path(kReport) / "x"); }, EISDIR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,6 +221,42 @@ TEST_F(AverageReportTest, AReportThatCannotBeWrittenIsOneBoxAndTheAveragesStayCo
     });
     std::error_code error;
     EXPECT_FALSE(fs::is_regular_file(kReport, error)) << "no report appeared";
+  }
+}
+
+// A link under the report's name is replaced by the report: it is never followed, so nothing
+// is written, or created, where it points.
+TEST_F(AverageReportTest, ALinkUnderTheReportsNameIsReplacedByTheReport) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  fs::create_directory("elsewhere");
+  const Case cases[] = {
+      {"a link into a missing directory", [] { fs::create_symlink("missing/SensorAvg.txt", kReport); }},
+      {"a link to itself", [] { fs::create_symlink(kReport, kReport); }},
+      {"a link to a file elsewhere", [] { fs::create_symlink("elsewhere/kept.txt", kReport); }},
+      {"a link to a file yet to be made", [] { fs::create_symlink("elsewhere/new.txt", kReport); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("elsewhere/kept.txt", "kept");
+    c.arrange();
+    Run([&](CMainDlg& dlg) {
+      Answer(dlg, 6, {0x01, 0x20});
+      host_.boxes.clear();
+      ClickAverage(dlg);
+      EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front().text;
+    });
+    FrameRow row{};
+    row[0] = 0x01;
+    row[1] = 0x20;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kReport)));
+    EXPECT_EQ(ReadFile(kReport), BlockOnDisk(6, 1, 1, 0x20 * 0x20, row));
+    EXPECT_EQ(ReadFile("elsewhere/kept.txt"), "kept");
+    EXPECT_FALSE(fs::exists("elsewhere/new.txt"));
+    EXPECT_FALSE(fs::exists("missing"));
+    fs::remove(kReport);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -309,6 +310,48 @@ TEST_F(ImportTest, ASweepFileReadBackAfterClearGivesTheSameLatestFrames) {
     }
     EXPECT_EQ(rows[19][0], 0x06);
     EXPECT_EQ(rows[29][254], 0xFE);
+  });
+}
+
+// 4 MB of "A],AB,AC,,,," and then one "0X00": each block reads its last sample from that one
+// "0X" at the very end. A scan that searched the rest of the text again for every block took
+// seconds here (4.6 s, and 47 s for 8 MB); the scan is linear, and takes a small fraction of
+// that. The bound is on the thread's own processor time, so other work on the machine does not
+// count, and generous all the same.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer makes every step several times slower (the linear import takes 0.7 s under
+// AddressSanitizer, 1.6 s under ThreadSanitizer).
+constexpr double kSlowestLinearImportSeconds = 8.0;
+#else
+// The linear import takes 0.15 s of processor time.
+constexpr double kSlowestLinearImportSeconds = 2.0;
+#endif
+
+TEST_F(ImportTest, ATextWhoseOnlyPrefixStandsAtTheEndImportsInLinearTime) {
+  constexpr std::string_view kPiece = "A],AB,AC,,,,";
+  constexpr std::size_t kPieces = (std::size_t{4} << 20) / kPiece.size();
+  std::string text;
+  for (std::size_t i = 0; i < kPieces; ++i) text += kPiece;
+  WriteFile("late.txt", text + "0X00");
+  host_.fileAnswers = {"late.txt"};
+  Run([&](CMainDlg& dlg) {
+    const auto processorTime = [] {
+      timespec now{};
+      ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+      return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto start = processorTime();
+    ClickImport(dlg);
+    const std::chrono::duration<double> spent = processorTime() - start;
+    EXPECT_LT(spent.count(), kSlowestLinearImportSeconds);
+
+    // A block opens at the ']' of every other piece: "A]" and "AB" give the length 0xAB - 0xA6
+    // = 5, the block's commas 3 to 6 close its own piece, and its samples 1 to 4 stand before
+    // the next piece's first four commas. The block at the last piece is cut short after its
+    // length.
+    EXPECT_EQ(dlg.m_frameCount[10], static_cast<std::uint8_t>((kPieces + 1) / 2));
+    const std::vector<BYTE> row = {0x05, 0xA6, 0xAB, 0xAC, 0xF5, 0x00};
+    EXPECT_TRUE(std::equal(row.begin(), row.end(), dlg.m_curFrames[10].begin()));
   });
 }
 

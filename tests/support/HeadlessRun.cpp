@@ -1,6 +1,9 @@
 #include "support/HeadlessRun.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,8 +12,102 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kSanitizerOptions = "ASAN_OPTIONS";
+#elif defined(__SANITIZE_THREAD__)
+constexpr const char* kSanitizerOptions = "TSAN_OPTIONS";
+#else
+constexpr const char* kSanitizerOptions = nullptr;
+#endif
+
+// Removes everything in the directory open as `fd`, however deep (no path is ever built), and
+// closes `fd`.
+void RemoveContents(int fd) {
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+  for (const std::string& name : names) {
+    if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
+    const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0) continue;
+    RemoveContents(child);
+    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  }
+  ::closedir(dir);
+}
+
+// The environment of the program: this one with the setup's changes, and the sanitizer told
+// the memory limit.
+std::vector<std::string> ProgramEnvironment(const RunSetup& setup, const EnvironmentChanges& defaults) {
+  EnvironmentChanges changes = defaults;
+  changes.insert(changes.end(), setup.environment.begin(), setup.environment.end());
+  const auto changed = [&](const std::string& name) {
+    return std::any_of(changes.begin(), changes.end(), [&](const auto& change) { return change.first == name; });
+  };
+  std::vector<std::string> variables;
+  std::string sanitizer;
+  for (char** variable = environ; *variable; ++variable) {
+    const std::string text = *variable;
+    if (kSanitizerOptions && text.rfind(std::string(kSanitizerOptions) + "=", 0) == 0)
+      sanitizer = text;
+    else if (!changed(text.substr(0, text.find('='))))
+      variables.push_back(text);
+  }
+  for (auto change = changes.begin(); change != changes.end(); ++change) {
+    const bool changedLater = std::any_of(change + 1, changes.end(), [&](const auto& later) { return later.first == change->first; });
+    if (change->second && !changedLater) variables.push_back(change->first + "=" + *change->second);
+  }
+  if (kSanitizerOptions && setup.memory) {
+    if (sanitizer.empty()) sanitizer = std::string(kSanitizerOptions) + "=";
+    if (sanitizer.back() != '=') sanitizer += ':';
+    sanitizer += "hard_rss_limit_mb=" + std::to_string(*setup.memory >> 20);
+  }
+  if (!sanitizer.empty()) variables.push_back(sanitizer);
+  return variables;
+}
+
+// Reads both pipes until they close or the deadline passes.
+void Drain(int out, int err, std::string& outText, std::string& errText,
+           std::chrono::steady_clock::time_point deadline) {
+  std::vector<pollfd> open;
+  if (out >= 0) open.push_back({out, POLLIN, 0});
+  if (err >= 0) open.push_back({err, POLLIN, 0});
+  while (!open.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    if (::poll(open.data(), open.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) return;
+    for (auto it = open.begin(); it != open.end();) {
+      if (it->revents == 0) {
+        ++it;
+        continue;
+      }
+      char buffer[65536];
+      const ssize_t got = ::read(it->fd, buffer, sizeof buffer);
+      if (got > 0) {
+        (it->fd == out ? outText : errText).append(buffer, static_cast<std::size_t>(got));
+        it->revents = 0;
+        ++it;
+      } else {
+        it = open.erase(it);
+      }
+    }
+  }
+}
+
+}  // namespace
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -28,70 +125,103 @@ HeadlessRun::HeadlessRun() {
 }
 
 HeadlessRun::~HeadlessRun() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
+  const int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) RemoveContents(fd);
+  ::rmdir(root_.c_str());
 }
 
-namespace {
-
-// This process's environment with `changes` made, as "NAME=VALUE" strings.
-std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes) {
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable; ++variable) {
-    const char* equals = std::strchr(*variable, '=');
-    const std::string name(*variable, equals ? static_cast<std::size_t>(equals - *variable) : std::strlen(*variable));
-    bool changed = false;
-    for (const auto& change : changes) changed = changed || change.first == name;
-    if (!changed) variables.emplace_back(*variable);
-  }
-  for (auto change = changes.begin(); change != changes.end(); ++change) {
-    const bool changedLater = std::any_of(change + 1, changes.end(), [&](const auto& later) { return later.first == change->first; });
-    if (change->second && !changedLater) variables.push_back(change->first + "=" + *change->second);
-  }
-  return variables;
-}
-
-}  // namespace
-
-Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const EnvironmentChanges& environment) {
-  const fs::path outPath = root_ / "stdout";
-  const fs::path errPath = root_ / "stderr";
+Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const RunSetup& setup) {
+  // Everything the child needs is made before the fork: after it, only calls that are safe in
+  // a child of a process with threads.
   std::vector<char*> argv{const_cast<char*>(VELNOR_BINARY)};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  // Made before the fork: the child only execs. COM numbers the program gives host ports are
-  // kept under the test's own folder, unless the test says otherwise.
-  EnvironmentChanges changes{{"XDG_CONFIG_HOME", (root_ / "config").string()}};
-  changes.insert(changes.end(), environment.begin(), environment.end());
-  std::vector<std::string> variables = ChangedEnvironment(changes);
+  // COM numbers the program gives host ports are kept under the test's own folder, unless the
+  // test says otherwise.
+  const std::vector<std::string> environment =
+      ProgramEnvironment(setup, {{"XDG_CONFIG_HOME", (root_ / "config").string()}});
   std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
+  for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
   envp.push_back(nullptr);
+  const std::string workPath = work_.string();
+  const std::string outputFile = setup.outputFile.value_or("");
+  bool closed[3] = {false, false, false};
+  for (int fd : setup.closed) closed[fd] = true;
+
+  int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "cannot make pipes";
+    return {};
+  }
+  if (setup.outputReaderGone) {
+    ::close(outPipe[0]);
+    outPipe[0] = -1;
+  }
+
+  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || ::chdir(work_.c_str()) != 0) ::_exit(127);
+    const int out = setup.outputFile ? ::open(outputFile.c_str(), O_WRONLY) : outPipe[1];
+    if (in < 0 || out < 0) ::_exit(127);
+    if (setup.directory >= 0 ? ::fchdir(setup.directory) != 0 : ::chdir(workPath.c_str()) != 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
-    ::dup2(err, 2);
+    ::dup2(errPipe[1], 2);
+    ::close(in);
+    if (setup.outputFile) ::close(out);
+    for (int fd = 0; fd < 3; ++fd)
+      if (closed[fd]) ::close(fd);
+    // The program starts with the signals as a shell would give them, whatever this process does.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &standard, nullptr);
+    ::sigaction(SIGXFSZ, &standard, nullptr);
+    if (kSanitizerOptions == nullptr && setup.memory) {
+      const rlimit limit{*setup.memory, *setup.memory};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (setup.fileSize) {
+      const rlimit limit{*setup.fileSize, *setup.fileSize};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     ::execve(VELNOR_BINARY, argv.data(), envp.data());
     ::_exit(127);
   }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+
   Outcome outcome;
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+  if (pid < 0) {
     ADD_FAILURE() << "cannot run " << VELNOR_BINARY;
     return outcome;
   }
+  const auto deadline = start + setup.timeLimit;
+  Drain(outPipe[0], errPipe[0], outcome.out, outcome.err, deadline);
+  if (outPipe[0] >= 0) ::close(outPipe[0]);
+  ::close(errPipe[0]);
+
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      outcome.killed = true;
+      ::wait4(pid, &status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  outcome.time = std::chrono::steady_clock::now() - start;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = Slurp(outPath);
-  outcome.err = Slurp(errPath);
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  outcome.peakMemoryKiB = usage.ru_maxrss;
   return outcome;
 }
 
-Outcome HeadlessRun::RunScript(const std::string& script, const std::vector<std::string>& moreArguments) {
+Outcome HeadlessRun::RunScript(const std::string& script, const std::vector<std::string>& moreArguments,
+                               const RunSetup& setup) {
   const fs::path path = root_ / "script.txt";
   std::ofstream(path, std::ios::binary) << script;
   std::vector<std::string> arguments{"--headless", "--script", path.string()};
@@ -100,7 +230,7 @@ Outcome HeadlessRun::RunScript(const std::string& script, const std::vector<std:
     arguments.push_back("COM" + std::to_string(n) + "=" + (root_ / "no-such-device").string());
   }
   arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
-  return Run(arguments);
+  return Run(arguments, setup);
 }
 
 void HeadlessRun::WriteConfig(const std::string& content) {
@@ -110,7 +240,14 @@ void HeadlessRun::WriteConfig(const std::string& content) {
 std::optional<std::string> HeadlessRun::Config() const { return WorkFile("config.ini"); }
 
 std::optional<std::string> HeadlessRun::WorkFile(const std::string& name) const {
-  if (!fs::exists(work_ / name)) return std::nullopt;
+  std::error_code error;
+  const fs::file_status status = fs::status(work_ / name, error);
+  if (!fs::exists(status)) return std::nullopt;
+  // What the program failed to replace may be a FIFO or a vast file: the test neither waits on
+  // it nor fills its memory with it.
+  if (!fs::is_regular_file(status)) return "(not a regular file)";
+  const std::uintmax_t size = fs::file_size(work_ / name, error);
+  if (size > kLargestWorkFile) return "(a file of " + std::to_string(size) + " bytes)";
   return Slurp(work_ / name);
 }
 

@@ -2,6 +2,9 @@
 // output, standard error, exit status and the files it leaves behind.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,31 +13,62 @@
 
 #include <gtest/gtest.h>
 
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;            // the exit status; -1 when a signal ended the program
+  int signal = 0;             // the signal that ended it, or 0
+  bool killed = false;        // it outlived its time limit and was killed
+  long peakMemoryKiB = 0;     // its largest resident set
+  std::chrono::duration<double> time{};
+};
+
 // Changes to the program's environment: a variable set to a value, or removed (nullopt); of
 // two changes of one name, the later wins.
 using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;
+// How the program is started, beyond its arguments. The default captures standard output and
+// error and gives the program nothing on standard input.
+struct RunSetup {
+  // Descriptors among 0, 1 and 2 that the program starts with closed.
+  std::vector<int> closed;
+  // Standard output goes to this file (such as /dev/full) instead of being captured.
+  std::optional<std::string> outputFile;
+  // Standard output is a pipe whose reader has gone.
+  bool outputReaderGone = false;
+  // Limits in bytes: of the address space (under a sanitizer, which needs a vast address space
+  // of its own, of the resident memory instead), and of the size of a file written.
+  std::optional<rlim_t> memory;
+  std::optional<rlim_t> fileSize;
+  // The working directory as an open descriptor, for one too deep to be named by a path; -1:
+  // the fixture's.
+  int directory = -1;
+  // Changes to this process's environment for the program's.
+  EnvironmentChanges environment;
+  // The program is killed after this long.
+  std::chrono::seconds timeLimit{90};
 };
 
 std::string Slurp(const std::filesystem::path& path);
 
 class HeadlessRun : public ::testing::Test {
  protected:
+  static constexpr std::uintmax_t kLargestWorkFile = 16u << 20;
+
   HeadlessRun();
   ~HeadlessRun() override;
 
   // Runs the program with `arguments` in the working directory; the captured output lives
   // outside it, so the directory holds only what the program wrote.
-  Outcome Run(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {});
+  Outcome Run(const std::vector<std::string>& arguments, const RunSetup& setup = {});
   // Runs `script` headless. Every COM name points at a device that does not exist, so no
   // test opens a real port, unless `moreArguments` maps one (later arguments win).
-  Outcome RunScript(const std::string& script, const std::vector<std::string>& moreArguments = {});
+  Outcome RunScript(const std::string& script, const std::vector<std::string>& moreArguments = {},
+                    const RunSetup& setup = {});
   void WriteConfig(const std::string& content);
   std::optional<std::string> Config() const;
+  // The content of a file in the working directory, or nullopt when there is none; a text in
+  // parentheses saying what it is when it is no regular file or larger than kLargestWorkFile.
   std::optional<std::string> WorkFile(const std::string& name) const;
   std::vector<std::string> WorkFiles() const;
 

@@ -1,0 +1,102 @@
+// The file layer on its own: the bound on what is read, and what a replacing write keeps of
+// the file it replaces. (What lies under a name, and failing disks, are tried on the real
+// program in tests/headless/FileSafetyRunTest.cpp.)
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/Files.h"
+#include "support/ScopedWorkDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Names(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+mode_t ModeOf(const char* name) {
+  struct stat status {};
+  ::stat(name, &status);
+  return status.st_mode & 0777;
+}
+
+TEST(Files, AFileIsReadUpToTheLimitAndRefusedBeyondIt) {
+  ScopedWorkDir dir;
+  for (const std::uintmax_t size : {kReadLimitBytes, kReadLimitBytes + 1}) {
+    SCOPED_TRACE(size);
+    { std::ofstream("sparse.txt", std::ios::binary) << "x"; }
+    fs::resize_file("sparse.txt", size);
+    std::uintmax_t read = 0;
+    std::string reason;
+    const bool done = ReadRegularFile(
+        "sparse.txt",
+        [&](std::string_view piece) {
+          read += piece.size();
+          return true;
+        },
+        &reason);
+    EXPECT_EQ(done, size <= kReadLimitBytes) << reason;
+    EXPECT_EQ(read, done ? size : 0);
+    if (!done) {
+      EXPECT_EQ(reason, "File too large (more than 64 MiB)");
+    }
+  }
+}
+
+TEST(Files, ATextEndsAtItsFirstNulByte) {
+  ScopedWorkDir dir;
+  std::ofstream("text.txt", std::ios::binary) << std::string("one\0two", 7);
+  EXPECT_EQ(ReadTextFile("text.txt"), "one");
+}
+
+TEST(Files, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheUmasks) {
+  ScopedWorkDir dir;
+  const mode_t previous = ::umask(027);
+  ASSERT_TRUE(WriteWholeFile("new.txt", "new"));
+  EXPECT_EQ(ModeOf("new.txt"), 0640u);
+
+  std::ofstream("kept.txt") << "old";
+  fs::permissions("kept.txt", fs::perms(0604));
+  ASSERT_TRUE(WriteWholeFile("kept.txt", "new"));
+  EXPECT_EQ(ModeOf("kept.txt"), 0604u);
+  ::umask(previous);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"new.txt", "kept.txt"}));
+}
+
+TEST(Files, AFileThatMayNotBeWrittenIsLeftAsItIs) {
+  ScopedWorkDir dir;
+  std::ofstream("locked.txt") << "old";
+  fs::permissions("locked.txt", fs::perms(0444));
+  if (::access("locked.txt", W_OK) == 0) GTEST_SKIP() << "this user may write a read-only file";
+  std::string reason;
+  EXPECT_FALSE(WriteWholeFile("locked.txt", "new", &reason));
+  EXPECT_EQ(reason, std::strerror(EACCES));
+  std::ifstream in("locked.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+}
+
+TEST(Files, AWriteThatFailsLeavesNothingBehind) {
+  ScopedWorkDir dir;
+  fs::create_directory("taken.txt");
+  std::string reason;
+  EXPECT_FALSE(WriteWholeFile("taken.txt", "new", &reason));
+  EXPECT_EQ(reason, std::strerror(EISDIR));
+  EXPECT_FALSE(WriteWholeFile("missing/new.txt", "new", &reason));
+  EXPECT_EQ(reason, std::strerror(ENOENT));
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"taken.txt"});
+  EXPECT_TRUE(fs::is_empty("taken.txt"));
+}
+
+}  // namespace
