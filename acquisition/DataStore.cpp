@@ -31,6 +31,6 @@ void CMainDlg::OnClear() {
 
 void CMainDlg::UpdateCountLabel(unsigned sensor) {
   const unsigned s = sensor & 0xFF;
-  if (s > 29) return;
+  if (!IsSensorNumber(static_cast<int>(s))) return;
   m_strCount[s] = Format("%2d", static_cast<int>(m_frameCount[s]));
 }

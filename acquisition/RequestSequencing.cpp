@@ -81,7 +81,7 @@ void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
     }
   } else if (nIDEvent == kSweepTimer) {
     KillTimer(kSweepTimer);
-    if (m_nSweepIndex <= 29)
+    if (IsSensorNumber(m_nSweepIndex))
       RequestSensor(m_nSweepIndex, kButtonTick);
     else if (m_bSweepMode == 1) {
       m_bSweepMode = 0;

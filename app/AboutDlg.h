@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/Dialog.h"
-#include "res/resource.h"
+#include "res/ResourceIds.h"
 
 class CAboutDlg : public CDialog {
  public:

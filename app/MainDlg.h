@@ -12,7 +12,7 @@
 #include "platform/MessageMap.h"
 #include "platform/PaintDC.h"
 #include "platform/RecordedDrawing.h"
-#include "res/resource.h"
+#include "res/ResourceIds.h"
 
 // Sent (never posted) by the receive worker: wParam the byte count 1..255, lParam the address
 // of the bytes, valid only during the call.
@@ -31,19 +31,21 @@ using FrameRow = std::array<BYTE, kRowLength>;
 
 class CMainDlg : public CDialog {
  public:
+  // Each group of members is defined in the file its comment names.
+
+  // Construction, start-up, system menu, closing: app/MainDlgLifecycle.cpp.
   explicit CMainDlg(CWnd* pParent = nullptr);
   ~CMainDlg() override;
-
-  static const MessageMap<CMainDlg>& GetMessageMap();
-
-  // Start-up, system menu, closing.
   BOOL OnInitDialog() override;
   void OnSysCommand(UINT nID, LPARAM lParam);
   HICON OnQueryDragIcon();
   void OnClose();
   BOOL OnEraseBkgnd(CDC* pDC);
 
-  // Controls and data exchange.
+  // Which handler takes which message: app/MainDlgMessageMap.cpp, with WindowProc.
+  static const MessageMap<CMainDlg>& GetMessageMap();
+
+  // Controls and data exchange: app/MainDlgControls.cpp.
   void DoDataExchange(CDataExchange* pDX) override;
   void OnContinue();
   void OnDisperse();
@@ -52,16 +54,16 @@ class CMainDlg : public CDialog {
   // The sensor list (a drop-down combo box), which requests, the sweep and start-up select in.
   CComboBox* SensorList();
 
-  // The data store.
+  // The data store: acquisition/DataStore.cpp.
   void ResetAll();
   void PrepareRequest();
   void OnClear();
   void UpdateCountLabel(unsigned sensor);
 
-  // Frame intake.
+  // Frame intake: acquisition/FrameIntake.cpp.
   LRESULT OnFrameReceived(WPARAM wParam, LPARAM lParam);
 
-  // Requests and the all-sensor sweep.
+  // Requests and the all-sensor sweep: acquisition/RequestSequencing.cpp.
   void RequestSensor(int sensor, UINT tick);
   void OnSensorButton(UINT id);
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -70,16 +72,19 @@ class CMainDlg : public CDialog {
   void FinishSweep();
   bool AbandonRequests();
 
-  // Serial port, port settings and configuration file.
+  // Serial port and port settings: serial/PortOpening.cpp.
   void OpenPort(unsigned index, int baudRate);
-  void OnPortToggle();
+  bool TryOpenPort(unsigned index, int baudRate, std::string* reason);
   void OnSetComm();
+  void OnPortToggle();
+  void ClosePortAtEnd();
+
+  // The configuration file: serial/ConfigFile.cpp.
   int ReadConfig();
   int WriteConfig();
-  void ClosePortAtEnd();
-  bool TryOpenPort(unsigned index, int baudRate, std::string* reason);
 
-  // A port whose device goes away, and reopening it when the device is back.
+  // A port whose device goes away, and reopening it when the device is back:
+  // serial/PortLoss.cpp.
   LRESULT OnPortGone(WPARAM wParam, LPARAM lParam);
   LRESULT OnPortDeviceChanged(WPARAM wParam, LPARAM lParam);
   void OnSettingChange();
@@ -87,21 +92,27 @@ class CMainDlg : public CDialog {
   void StopAwaitingLostPort();
   void ForgetLostPort();
 
-  // Reports and files.
+  // "Average" and its report: reports/AverageReport.cpp.
   void OnAverage();
   void WriteAverageReport();
+  // "Save": reports/SingleFrameSave.cpp.
   void OnSave();
+  // "Import file": reports/Import.cpp.
   void OnImportFile();
 
-  // Plot geometry, grid, traces and views.
+  // Plot geometry: display/PlotGeometry.cpp.
   void InitPlotArea();
   int PlotX(int position) const;
   int PlotY(int level) const;
+  // The grid: display/Grid.cpp.
   void DrawGrid(CDC* pDC, std::int8_t step);
   void DrawGridOnto(CDC* pDC, std::int8_t step);
+  // Traces: display/Traces.cpp.
   void DrawTrace(CDC* pDC, const BYTE* samples, BYTE count, COLORREF colour, BOOL dots);
   void DrawTraceTwoColour(CDC* pDC, const BYTE* samples, BYTE count, COLORREF even, COLORREF odd);
+  // Painting: display/Painting.cpp.
   void OnPaint();
+  // The views and "Compare": display/Views.cpp.
   struct ViewedFrame {
     int sensor;
     int samples;

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/SerialPortNames.h"
-#include "res/ProgramResources.h"
+#include "res/ProgramResourceProvider.h"
 
 DialogSession::DialogSession() : runtime_(host_, clock_, ProgramResources(), "velnor") {
   for (int n = 1; n <= 8; ++n) SerialPortNames::Instance().Assign(n, "/nonexistent");

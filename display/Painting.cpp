@@ -37,9 +37,3 @@ void CMainDlg::OnPaint() {
   }
   m_nDisplayMode = 0;
 }
-
-void CMainDlg::OnCompare() {
-  m_nDisplayMode = 1;
-  m_nSavedMode = 1;
-  InvalidateRect(&m_rcPlot, TRUE);
-}

@@ -1,4 +1,5 @@
-// The normal, compare and average views of the current sensor.
+// The normal, compare and average views of the current sensor, and "Compare", which asks for
+// the compare view.
 #include <algorithm>
 #include <cassert>
 
@@ -94,4 +95,10 @@ void CMainDlg::DrawAverageView(CDC* pDC) {
   for (int k = 1; k <= n; ++k) m_traceBuf[k - 1] = static_cast<BYTE>(m_sums[s][k] / count);
   if (m_nPaintMode == 0 || m_nPaintMode == 1)
     DrawTrace(pDC, m_traceBuf.data(), static_cast<BYTE>(n), kBlue, m_nPaintMode == 1);
+}
+
+void CMainDlg::OnCompare() {
+  m_nDisplayMode = 1;
+  m_nSavedMode = 1;
+  InvalidateRect(&m_rcPlot, TRUE);
 }

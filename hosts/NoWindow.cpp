@@ -1,8 +1,7 @@
 // A build without Qt has no window to show.
 #include <iostream>
 
-#include "hosts/qt/MenuFolder.h"
-#include "hosts/qt/QtMain.h"
+#include "hosts/WindowEntry.h"
 
 namespace {
 

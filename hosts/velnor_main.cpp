@@ -6,10 +6,9 @@
 #include "ProgramIdentity.h"
 #include "app/MainApp.h"
 #include "hosts/CommandLine.h"
+#include "hosts/WindowEntry.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/Script.h"
-#include "hosts/qt/MenuFolder.h"
-#include "hosts/qt/QtMain.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/PortOptions.h"
@@ -17,8 +16,8 @@
 #include "platform/Runtime.h"
 #include "platform/SerialPortListing.h"
 #include "platform/SerialPortNames.h"
-#include "res/ProgramResources.h"
-#include "res/Resources.h"
+#include "res/ProgramResourceProvider.h"
+#include "res/ResourceLookup.h"
 #include "sim/SimDevice.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "packaging/IconExport.h"
 #include "platform/PngFile.h"
-#include "res/Resources.h"
+#include "res/ResourceLookup.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -1,6 +1,7 @@
 #include "reports/SensorBlock.h"
 
 #include "platform/Format.h"
+#include "reports/SampleList.h"
 
 namespace {
 
@@ -29,11 +30,7 @@ void AppendBlock(std::string& text, char sensor, BYTE length, unsigned averageTi
     text += ", \r\n";
   }
 
-  for (int i = 1; i <= n; ++i) {
-    AppendFormat(text, "0X%02x", samples[i]);
-    if (i != n) text += ", ";
-    if (i % 10 == 0) text += "\r\n";
-  }
+  AppendSampleList(text, samples, n);
 
   AppendFormat(text, "\r\n\r\nFrom %d to %d SUM:0X%08X   %d  ", 1, n, static_cast<unsigned>(blockSum), blockSum);
   text += "\r\n\r\n\r\n";

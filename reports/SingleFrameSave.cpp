@@ -3,6 +3,7 @@
 #include "app/MainDlg.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
+#include "reports/SampleList.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ void CMainDlg::OnSave() {
 
   const int n = m_rxFrame[0];
   std::string text = Format("receive data length is: %3d\r\n", n);
-  for (int i = 1; i <= n; ++i) {
-    AppendFormat(text, "0X%02x", m_rxFrame[i]);
-    if (i != n) text += ", ";
-    if (i % 10 == 0) text += "\r\n";
-  }
+  AppendSampleList(text, m_rxFrame.data(), n);
   MakeUpper(text);
   std::string reason;
   if (!WriteWholeFile(fileName, text, &reason))

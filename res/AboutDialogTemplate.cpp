@@ -1,5 +1,5 @@
 // Dialog template 100: the About box opened from the system menu.
-#include "res/ResourceData.h"
+#include "res/ResourceBuilders.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "res/ResourceData.h"
+#include "res/ResourceBuilders.h"
 
 namespace {
 

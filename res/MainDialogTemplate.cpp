@@ -8,27 +8,13 @@
 #include <array>
 #include <string>
 
-#include "res/ResourceData.h"
+#include "app/Sensors.h"
+#include "res/ResourceBuilders.h"
 
 namespace {
 
 namespace cs = ControlStyle;
 using K = ControlKind;
-
-constexpr int kSensorCount = 30;
-
-// The sensor character: '0'..'9' for sensors 0 to 9, 'A'..'T' for 10 to 29.
-char SensorCharacter(int sensor) {
-  return sensor < 10 ? static_cast<char>('0' + sensor) : static_cast<char>('A' + (sensor - 10));
-}
-
-// Buttons 0 to O are 1010..1034; P to T continue at 1044..1048, after the first six
-// count labels.
-int SensorButtonId(int sensor) { return sensor < 25 ? 1010 + sensor : 1044 + (sensor - 25); }
-
-// Count labels 0 to 5 are 1038..1043; from sensor 6 on they continue at 1049, after the
-// ids taken by buttons P to T.
-int CountLabelId(int sensor) { return sensor <= 5 ? 1038 + sensor : 1043 + sensor; }
 
 // The sensor buttons stand in six rows of five, each count label just below its button.
 // The label columns differ slightly from row to row.
@@ -56,7 +42,7 @@ constexpr std::array<SensorRow, 6> kSensorRows = {{
 std::vector<std::string> SensorListItems() {
   std::vector<std::string> items;
   for (int s = 0; s < kSensorCount; ++s)
-    items.push_back(std::string("SENSOR ") + SensorCharacter(s));
+    items.push_back(std::string("SENSOR ") + SensorChar(s));
   items.push_back("SENSOR Z");
   return items;
 }
@@ -112,7 +98,7 @@ DialogTemplate BuildMainDialog() {
   for (int s = 0; s < kSensorCount; ++s) {
     const SensorRow& row = kSensorRows[static_cast<std::size_t>(s / 5)];
     const std::size_t column = static_cast<std::size_t>(s % 5);
-    c.push_back(MakeControl(SensorButtonId(s), K::PushButton, std::string(1, SensorCharacter(s)),
+    c.push_back(MakeControl(SensorButtonId(s), K::PushButton, std::string(1, SensorChar(s)),
                             kSensorButtonX[column], row.buttonY, kSensorButtonWidth,
                             kSensorButtonHeight, kButton));
     c.push_back(MakeControl(CountLabelId(s), K::StaticText, "0次", row.labelX[column], row.labelY,

@@ -1,5 +1,5 @@
 // Dialog template 129: "Set Baudrate", the choice of serial port and baud rate.
-#include "res/ResourceData.h"
+#include "res/ResourceBuilders.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/Dialog.h"
-#include "res/resource.h"
+#include "res/ResourceIds.h"
 
 class CPortDlg : public CDialog {
  public:

@@ -25,7 +25,7 @@
 #include "platform/Input.h"
 #include "platform/Runtime.h"
 #include "platform/SerialPortNames.h"
-#include "res/ProgramResources.h"
+#include "res/ProgramResourceProvider.h"
 #include "sim/SimDevice.h"
 #include "support/TestHost.h"
 

@@ -8,7 +8,7 @@
 #include "hosts/headless/Utf8Text.h"
 #include "platform/Dialog.h"
 #include "platform/Runtime.h"
-#include "res/resource.h"
+#include "res/ResourceIds.h"
 
 HeadlessHost::HeadlessHost(std::vector<Command> script, std::ostream& out, std::ostream& err)
     : script_(std::move(script)), out_(out), err_(err) {}

@@ -1,4 +1,5 @@
-#include "hosts/qt/MenuFolder.h"
+// The working directory of a start from the desktop's applications menu.
+#include "hosts/WindowEntry.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,4 +1,5 @@
-#include "hosts/qt/QtMain.h"
+// The program in its window, on Qt.
+#include "hosts/WindowEntry.h"
 
 #include <iostream>
 
@@ -10,7 +11,7 @@
 #include "hosts/qt/QtHost.h"
 #include "platform/Clock.h"
 #include "platform/Runtime.h"
-#include "res/ProgramResources.h"
+#include "res/ProgramResourceProvider.h"
 
 int RunWindow(int argc, char** argv, const std::string& title) {
   if (!PrepareDisplay()) {

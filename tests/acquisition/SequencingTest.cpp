@@ -245,3 +245,16 @@ TEST_F(SequencingTest, ButtonsAndKeysWriteTheSensorCharacter) {
 }
 
 }  // namespace
+
+// The message map routes exactly the sensor buttons' ids, on both sides of each run's ends, and
+// each button asks for its own sensor.
+TEST_F(SequencingTest, OnlyTheSensorButtonsRequestAndEachItsOwnSensor) {
+  Pty device;
+  SerialPortNames::Instance().Assign(1, device.DevicePath());
+  WriteFile("config.ini", "1;9600;0;0;");
+  Run([&](CMainDlg& dlg) {
+    for (int id : {1009, 1010, 1034, 1035, 1043, 1044, 1048, 1049}) ClickButton(dlg, id);
+    Settle();
+    EXPECT_EQ(device.Read(5, 300ms), (std::vector<BYTE>{'0', 'O', 'P', 'T'}));
+  });
+}

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hosts/headless/Script.h"
-#include "res/Resources.h"
+#include "res/ResourceLookup.h"
 
 namespace {
 

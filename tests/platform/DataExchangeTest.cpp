@@ -8,8 +8,8 @@
 #include "platform/Dialog.h"
 #include "platform/Input.h"
 #include "platform/Runtime.h"
-#include "res/ProgramResources.h"
-#include "res/resource.h"
+#include "res/ProgramResourceProvider.h"
+#include "res/ResourceIds.h"
 #include "support/TestHost.h"
 
 namespace {

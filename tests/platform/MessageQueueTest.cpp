@@ -11,7 +11,7 @@
 #include "platform/Dialog.h"
 #include "platform/MessageQueue.h"
 #include "platform/Runtime.h"
-#include "res/ProgramResources.h"
+#include "res/ProgramResourceProvider.h"
 #include "support/TestHost.h"
 
 using namespace std::chrono_literals;

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hosts/qt/MenuFolder.h"
+#include "hosts/WindowEntry.h"
 #include "support/HeadlessRun.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "platform/PortOptions.h"
 #include "platform/SerialPortNames.h"
-#include "res/ProgramResources.h"
+#include "res/ProgramResourceProvider.h"
 
 const std::filesystem::path kStartDirectory = std::filesystem::current_path();
 

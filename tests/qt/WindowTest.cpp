@@ -37,7 +37,7 @@
 #include "platform/SerialPortNames.h"
 #include "platform/WinApp.h"
 #include "qt/WindowFixture.h"
-#include "res/Resources.h"
+#include "res/ResourceLookup.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "packaging/IconExport.h"
 #include "platform/PngFile.h"
-#include "res/Resources.h"
+#include "res/ResourceLookup.h"
 #include "support/ScopedWorkDir.h"
 
 namespace {

@@ -7,8 +7,9 @@
 #include <set>
 #include <string>
 
+#include "app/Sensors.h"
 #include "platform/Types.h"
-#include "res/Resources.h"
+#include "res/ResourceLookup.h"
 
 namespace {
 
@@ -18,10 +19,6 @@ const DialogTemplate& Main() {
   if (dialog == nullptr) ADD_FAILURE() << "no template " << IDD_MAIN_DIALOG;
   return dialog != nullptr ? *dialog : missing;
 }
-
-char SensorChar(int s) { return static_cast<char>(s < 10 ? '0' + s : 'A' + s - 10); }
-int ButtonId(int s) { return s <= 24 ? 1010 + s : 1044 + (s - 25); }
-int LabelId(int s) { return s <= 5 ? 1038 + s : 1043 + s; }
 
 std::size_t IndexOf(const DialogTemplate& dialog, const ControlTemplate* control) {
   return static_cast<std::size_t>(control - dialog.controls.data());
@@ -44,8 +41,8 @@ TEST(MainDialogTemplate, BoundaryIdsOfTheSensorRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sensor);
     EXPECT_EQ(std::string(1, SensorChar(c.sensor)), c.caption);
-    EXPECT_EQ(ButtonId(c.sensor), c.button);
-    EXPECT_EQ(LabelId(c.sensor), c.label);
+    EXPECT_EQ(SensorButtonId(c.sensor), c.button);
+    EXPECT_EQ(CountLabelId(c.sensor), c.label);
     const ControlTemplate* button = dialog.Find(c.button);
     const ControlTemplate* label = dialog.Find(c.label);
     ASSERT_TRUE(button && label);
@@ -60,8 +57,8 @@ TEST(MainDialogTemplate, EverySensorHasItsButtonWithACountLabelBelow) {
   std::set<int> ids;
   for (int s = 0; s < 30; ++s) {
     SCOPED_TRACE(s);
-    const ControlTemplate* button = dialog.Find(ButtonId(s));
-    const ControlTemplate* label = dialog.Find(LabelId(s));
+    const ControlTemplate* button = dialog.Find(SensorButtonId(s));
+    const ControlTemplate* label = dialog.Find(CountLabelId(s));
     ASSERT_NE(button, nullptr);
     ASSERT_NE(label, nullptr);
     ids.insert(button->id);
@@ -84,11 +81,11 @@ TEST(MainDialogTemplate, EverySensorHasItsButtonWithACountLabelBelow) {
     EXPECT_LT(label->x, button->x + button->cx);
 
     // Rows of five: the same height across a row, and every row below the one before.
-    const ControlTemplate* rowStart = dialog.Find(ButtonId(s - s % 5));
+    const ControlTemplate* rowStart = dialog.Find(SensorButtonId(s - s % 5));
     EXPECT_EQ(button->y, rowStart->y);
-    EXPECT_EQ(label->y, dialog.Find(LabelId(s - s % 5))->y);
+    EXPECT_EQ(label->y, dialog.Find(CountLabelId(s - s % 5))->y);
     if (s >= 5) {
-      const ControlTemplate* above = dialog.Find(LabelId(s - 5));
+      const ControlTemplate* above = dialog.Find(CountLabelId(s - 5));
       EXPECT_GT(button->y, above->y);
     }
   }

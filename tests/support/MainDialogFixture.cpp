@@ -5,7 +5,7 @@
 
 #include "platform/PortOptions.h"
 #include "platform/SerialPortNames.h"
-#include "res/ProgramResources.h"
+#include "res/ProgramResourceProvider.h"
 
 DialogTestBase::DialogTestBase(Clock& clock) : runtime_(host_, clock, ProgramResources(), "velnor") {
   // No test opens a real port: every COM name points at a device that does not exist, unless

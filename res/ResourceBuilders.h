@@ -1,4 +1,4 @@
-// The resource data behind Resources.h, one builder per resource. Each returns an object
+// The resource data behind ResourceLookup.h, one builder per resource. Each returns an object
 // built once on first use and kept for the life of the process.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "platform/DialogTemplate.h"
 #include "platform/Types.h"
-#include "res/Resources.h"
+#include "res/ResourceLookup.h"
 
 const DialogTemplate& AboutDialogTemplate();    // template 100
 const DialogTemplate& MainDialogTemplate();     // template 102

@@ -1,7 +1,7 @@
 // Look-up of the program's resources by id.
-#include "res/Resources.h"
+#include "res/ResourceLookup.h"
 
-#include "res/ResourceData.h"
+#include "res/ResourceBuilders.h"
 
 const DialogTemplate* FindDialogTemplate(int id) {
   switch (id) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Types.h"
-#include "res/Resources.h"
+#include "res/ResourceLookup.h"
 
 namespace {
 

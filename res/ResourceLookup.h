@@ -1,4 +1,5 @@
-// The program's resources: dialog templates 100, 102 and 129, string 101 and icon 128.
+// Look-up of the program's resources by id: dialog templates 100, 102 and 129, string 101 and
+// icon 128.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 #include "platform/DialogTemplate.h"
 #include "platform/Icon.h"
-#include "res/resource.h"
+#include "res/ResourceIds.h"
 
 // The template with this id, or nullptr.
 const DialogTemplate* FindDialogTemplate(int id);

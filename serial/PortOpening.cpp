@@ -1,7 +1,10 @@
-// Opening and closing the serial port, and writing to it.
+// Opening and closing the serial port, and writing to it: the port and its worker, "Set Comm."
+// and the port toggle.
 #include "app/MainDlg.h"
 #include "platform/Runtime.h"
 #include "platform/SerialPortNames.h"
+#include "serial/ConfigFile.h"
+#include "serial/PortDlg.h"
 #include "serial/SerialLink.h"
 
 std::shared_ptr<SerialPort> g_hComm;
@@ -52,6 +55,19 @@ bool CMainDlg::TryOpenPort(unsigned index, int baudRate, std::string* reason) {
   g_hComm = port;
   g_pRxThread = std::make_unique<ReceiveWorker>(*this, std::move(port), index, baudRate);
   return true;
+}
+
+void CMainDlg::OnSetComm() {
+  CPortDlg dlg;
+  if (dlg.DoModal() != IDOK) return;
+  for (int i = 0; i < 8; ++i) {
+    if (dlg.m_strPort == "COM" + std::to_string(i + 1)) {
+      m_nPortIndex = i;
+      break;
+    }
+  }
+  m_nBaudRate = TextToNumber(dlg.m_strBaud);
+  OpenPort(static_cast<unsigned>(m_nPortIndex), m_nBaudRate);
 }
 
 int SendBytes(const std::shared_ptr<SerialPort>& port, const BYTE* bytes, int count) {

@@ -1,6 +1,6 @@
-#include "res/ProgramResources.h"
+#include "res/ProgramResourceProvider.h"
 
-#include "res/Resources.h"
+#include "res/ResourceLookup.h"
 
 namespace {
 
