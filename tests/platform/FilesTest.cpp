@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <set>
 
 #include "platform/Files.h"
+#include "support/Capabilities.h"
 #include "support/ScopedWorkDir.h"
 
 namespace {
@@ -79,10 +81,14 @@ TEST(Files, AFileThatMayNotBeWrittenIsLeftAsItIs) {
   ScopedWorkDir dir;
   std::ofstream("locked.txt") << "old";
   fs::permissions("locked.txt", fs::perms(0444));
-  if (::access("locked.txt", W_OK) == 0) GTEST_SKIP() << "this user may write a read-only file";
-  std::string reason;
-  EXPECT_FALSE(WriteWholeFile("locked.txt", "new", &reason));
-  EXPECT_EQ(reason, std::strerror(EACCES));
+  {
+    // As an ordinary user: the tests run as root, who may write any file.
+    WithoutCapabilities user({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
+    ASSERT_TRUE(user.Dropped());
+    std::string reason;
+    EXPECT_FALSE(WriteWholeFile("locked.txt", "new", &reason));
+    EXPECT_EQ(reason, std::strerror(EACCES));
+  }
   std::ifstream in("locked.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
 }

@@ -2,6 +2,7 @@
 // average view, and "SensorAvg.txt" written as one report block per sensor.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include "app/Sensors.h"
 #include "platform/Format.h"
 #include "reports/SensorBlock.h"
+#include "support/Capabilities.h"
 #include "support/MainDialogFixture.h"
 #include "support/WorkedBlocks.h"
 
@@ -262,14 +264,15 @@ TEST_F(AverageReportTest, ALinkUnderTheReportsNameIsReplacedByTheReport) {
 
 TEST_F(AverageReportTest, AReadOnlyDirectoryIsOneBoxNamingTheReport) {
   fs::permissions(dir_.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access(dir_.Path().c_str(), W_OK) == 0) {
-    fs::permissions(dir_.Path(), fs::perms::owner_all);
-    GTEST_SKIP() << "this user may write into a read-only directory";
-  }
   Run([&](CMainDlg& dlg) {
     Answer(dlg, 0, {0x01, 0x40});
     host_.boxes.clear();
-    ClickAverage(dlg);
+    {
+      // As an ordinary user: the tests run as root, who may write into any directory.
+      WithoutCapabilities user({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
+      ASSERT_TRUE(user.Dropped());
+      ClickAverage(dlg);
+    }
     EXPECT_EQ(host_.BoxTexts(), std::vector<std::string>{"Cannot write \"" + (fs::current_path() / kReport).string() +
                                                          "\": " + std::strerror(EACCES)});
     EXPECT_EQ(dlg.m_avgFrames[0][1], 0x40);
