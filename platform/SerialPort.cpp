@@ -193,11 +193,11 @@ SerialPort::ReadResult SerialPort::Read(BYTE* buffer, std::size_t size) {
   SteadyClock::time_point first{}, last{};
   while (count < size) {
     SteadyClock::time_point deadline{};
-    if (count > 0) deadline = std::min(last + kGap, first + kLongest);
+    if (count > 0) deadline = ReadDeadline(first, last);
     const auto [port, wake] = Wait(fd_, wakeFd_, count > 0 ? &deadline : nullptr);
     if (wake) return {ReadStatus::Stopped, 0};
     if (port == 0) {
-      if (count > 0 && SteadyClock::now() >= deadline) break;
+      if (count > 0 && ReadDeadlinePassed(deadline, SteadyClock::now())) break;
       continue;
     }
     if (port & (POLLERR | POLLNVAL)) return {ReadStatus::Gone, 0};

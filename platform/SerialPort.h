@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/SerialReadDeadline.h"
 #include "platform/Types.h"
 
 class SerialPort {
@@ -28,8 +29,8 @@ class SerialPort {
     std::size_t count;
   };
 
-  static constexpr std::chrono::milliseconds kGap{50};
-  static constexpr std::chrono::milliseconds kLongest{25'600};
+  static constexpr std::chrono::milliseconds kGap = kSerialReadGap;
+  static constexpr std::chrono::milliseconds kLongest = kSerialReadLongest;
 
   // Opens `path` for this program alone; 8 data bits, no parity, raw input and output, no
   // XON/XOFF, `baud` (0 leaves the rate as it is); stop bits and hardware flow control as the
