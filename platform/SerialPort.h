@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/FileDescriptor.h"
 #include "platform/SerialReadDeadline.h"
 #include "platform/Types.h"
 
@@ -52,10 +53,10 @@ class SerialPort {
   const std::string& Device() const { return device_; }
 
  private:
-  SerialPort(int fd, int wakeFd, std::string path, std::string device)
-      : fd_(fd), wakeFd_(wakeFd), path_(std::move(path)), device_(std::move(device)) {}
-  int fd_;
-  int wakeFd_;
+  SerialPort(FileDescriptor fd, FileDescriptor wakeFd, std::string path, std::string device)
+      : fd_(std::move(fd)), wakeFd_(std::move(wakeFd)), path_(std::move(path)), device_(std::move(device)) {}
+  FileDescriptor fd_;
+  FileDescriptor wakeFd_;
   std::string path_;
   std::string device_;
 };
