@@ -3,6 +3,7 @@
 
 #include "app/MainDlg.h"
 #include "platform/Format.h"
+#include "platform/SelectedObject.h"
 
 // The grid depends only on the plot's geometry, which never changes after start-up: it is
 // drawn once into a recording and every paint copies those pixels, clipped as drawing would be.
@@ -21,14 +22,15 @@ void CMainDlg::DrawGrid(CDC* pDC, std::int8_t step) {
 }
 
 void CMainDlg::DrawGridOnto(CDC* pDC, std::int8_t step) {
-  // The surface's initial black pen outlines the rectangle, so all of it comes out black.
-  CBrush background(RGB(0, 0, 0));
-  CBrush* oldBrush = pDC->SelectObject(&background);
-  pDC->Rectangle(m_rcPlot.left, m_rcPlot.top, m_rcPlot.right, m_rcPlot.bottom);
-  pDC->SelectObject(oldBrush);
+  {
+    // The surface's initial black pen outlines the rectangle, so all of it comes out black.
+    CBrush background(RGB(0, 0, 0));
+    const SelectedObject selectedBrush(*pDC, background);
+    pDC->Rectangle(m_rcPlot.left, m_rcPlot.top, m_rcPlot.right, m_rcPlot.bottom);
+  }
 
   CPen grid(PS_SOLID, 1, RGB(100, 100, 100));
-  CPen* oldPen = pDC->SelectObject(&grid);
+  const SelectedObject selectedPen(*pDC, grid);
 
   // Positions 0, step, ... up to 250: numbers below the plot in the surface's initial black
   // on white, then a dotted line of 256 dots, each a one-pixel line toward the pixel above.
@@ -55,6 +57,4 @@ void CMainDlg::DrawGridOnto(CDC* pDC, std::int8_t step) {
       pDC->LineTo(x + 1, y);
     }
   }
-
-  pDC->SelectObject(oldPen);
 }

@@ -1,5 +1,6 @@
 // Drawing a sequence of samples as a polyline or as 2 x 2 dots.
 #include "app/MainDlg.h"
+#include "platform/SelectedObject.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ void Dot(CDC* pDC, int x, int y, COLORREF colour) {
 
 void CMainDlg::DrawTrace(CDC* pDC, const BYTE* samples, BYTE count, COLORREF colour, BOOL dots) {
   CPen pen(PS_SOLID, 2, colour);
-  CPen* oldPen = pDC->SelectObject(&pen);
+  const SelectedObject selectedPen(*pDC, pen);
   if (!dots) {
     if (count >= 2) {
       pDC->MoveTo(PlotX(0), PlotY(samples[0]));
@@ -24,7 +25,6 @@ void CMainDlg::DrawTrace(CDC* pDC, const BYTE* samples, BYTE count, COLORREF col
   } else {
     for (int i = 0; i < count; ++i) Dot(pDC, PlotX(i), PlotY(samples[i]), colour);
   }
-  pDC->SelectObject(oldPen);
 }
 
 void CMainDlg::DrawTraceTwoColour(CDC* pDC, const BYTE* samples, BYTE count, COLORREF even, COLORREF odd) {

@@ -19,33 +19,34 @@ constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN
 
 std::unique_ptr<DeviceWatch> DeviceWatch::Start(std::vector<std::string> folders, std::function<void()> changed,
                                                 std::string* error) {
-  const int inotifyFd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (inotifyFd < 0) {
+  FileDescriptor inotifyFd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+  if (!inotifyFd) {
     if (error) *error = std::string("inotify: ") + std::strerror(errno);
     return nullptr;
   }
-  const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd < 0) {
+  FileDescriptor wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wakeFd) {
     if (error) *error = std::string("eventfd: ") + std::strerror(errno);
-    ::close(inotifyFd);
     return nullptr;
   }
-  return std::unique_ptr<DeviceWatch>(new DeviceWatch(std::move(folders), std::move(changed), inotifyFd, wakeFd));
+  return std::unique_ptr<DeviceWatch>(
+      new DeviceWatch(std::move(folders), std::move(changed), std::move(inotifyFd), std::move(wakeFd)));
 }
 
-DeviceWatch::DeviceWatch(std::vector<std::string> folders, std::function<void()> changed, int inotifyFd, int wakeFd)
+DeviceWatch::DeviceWatch(std::vector<std::string> folders, std::function<void()> changed, FileDescriptor inotifyFd,
+                         FileDescriptor wakeFd)
     : folders_(std::move(folders)),
       changed_(std::move(changed)),
-      inotifyFd_(inotifyFd),
-      wakeFd_(wakeFd),
+      inotifyFd_(std::move(inotifyFd)),
+      wakeFd_(std::move(wakeFd)),
       thread_(&DeviceWatch::Run, this) {}
 
 DeviceWatch::~DeviceWatch() {
   const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(wakeFd_, &one, sizeof one);
+  [[maybe_unused]] const ssize_t ignored = ::write(wakeFd_.get(), &one, sizeof one);
   thread_.join();
-  ::close(inotifyFd_);
-  ::close(wakeFd_);
+  inotifyFd_.reset();
+  wakeFd_.reset();
 }
 
 void DeviceWatch::Arm() {
@@ -53,7 +54,7 @@ void DeviceWatch::Arm() {
   for (const std::string& folder : folders_) {
     std::filesystem::path at = folder.empty() ? "." : folder;
     for (;;) {
-      const int wd = ::inotify_add_watch(inotifyFd_, at.c_str(), kFolderEvents);
+      const int wd = ::inotify_add_watch(inotifyFd_.get(), at.c_str(), kFolderEvents);
       if (wd >= 0) {
         wanted.insert(wd);
         watches_[wd] = at.string();
@@ -69,7 +70,7 @@ void DeviceWatch::Arm() {
     if (wanted.contains(it->first)) {
       ++it;
     } else {
-      ::inotify_rm_watch(inotifyFd_, it->first);
+      ::inotify_rm_watch(inotifyFd_.get(), it->first);
       it = watches_.erase(it);
     }
   }
@@ -79,7 +80,7 @@ void DeviceWatch::Run() {
   Arm();
   changed_();
   for (;;) {
-    pollfd fds[2] = {{inotifyFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    pollfd fds[2] = {{inotifyFd_.get(), POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
@@ -89,7 +90,7 @@ void DeviceWatch::Run() {
     // What changed does not matter: whoever is told looks again. A folder that went away is
     // watched through the one above it from now on.
     alignas(inotify_event) char buffer[4096];
-    while (::read(inotifyFd_, buffer, sizeof buffer) > 0) {
+    while (::read(inotifyFd_.get(), buffer, sizeof buffer) > 0) {
     }
     Arm();
     changed_();

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 class DeviceWatch {
  public:
   // nullptr, with the reason in `error`, when the kernel gives no watch.
@@ -29,15 +31,16 @@ class DeviceWatch {
   const std::vector<std::string>& Folders() const { return folders_; }
 
  private:
-  DeviceWatch(std::vector<std::string> folders, std::function<void()> changed, int inotifyFd, int wakeFd);
+  DeviceWatch(std::vector<std::string> folders, std::function<void()> changed, FileDescriptor inotifyFd,
+              FileDescriptor wakeFd);
   void Run();
   // Watches every folder, or the nearest existing one above it; drops watches no longer needed.
   void Arm();
 
   const std::vector<std::string> folders_;
   const std::function<void()> changed_;
-  const int inotifyFd_;
-  const int wakeFd_;
+  FileDescriptor inotifyFd_;
+  FileDescriptor wakeFd_;
   std::map<int, std::string> watches_;  // watch descriptor -> folder; the watch thread's own
   std::thread thread_;
 };

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileDescriptor.h"
+
 namespace {
 
 bool Failed(std::string* error) {
@@ -23,26 +25,6 @@ bool Refused(std::string* error, const char* reason) {
   if (error) *error = reason;
   return false;
 }
-
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // Why a file of this kind and size is not read, or nullptr when it may be.
 const char* RefusalOf(const struct stat& status) {
@@ -61,10 +43,10 @@ bool OpenRegular(const std::string& path, FileDescriptor& file, std::size_t& siz
   if (::stat(path.c_str(), &status) != 0) return Failed(error);
   if (const char* refusal = RefusalOf(status)) return Refused(error, refusal);
   FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (opened.get() < 0) return Failed(error);
+  if (!opened) return Failed(error);
   if (::fstat(opened.get(), &status) != 0) return Failed(error);
   if (const char* refusal = RefusalOf(status)) return Refused(error, refusal);
-  file.reset(opened.release());
+  file = std::move(opened);
   size = static_cast<std::size_t>(status.st_size);
   return true;
 }
@@ -126,7 +108,7 @@ bool FillAndClose(FileDescriptor& file, std::string_view data, std::optional<mod
   if (!WriteAll(file.get(), data, error)) return false;
   if (mode && ::fchmod(file.get(), *mode) != 0) return Failed(error);
   if (::fsync(file.get()) != 0) return Failed(error);
-  if (::close(file.release()) != 0) return Failed(error);
+  if (!file.close()) return Failed(error);
   return true;
 }
 
@@ -160,7 +142,7 @@ std::optional<std::string> ReadTextFile(const std::string& path, std::string* er
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) {
+  if (!file) {
     Failed(error);
     return std::nullopt;
   }
@@ -188,7 +170,7 @@ bool WriteWholeFile(const std::string& path, std::string_view data, std::string*
   if (slash != std::string::npos) {
     const std::string directoryPath = slash == 0 ? "/" : path.substr(0, slash);
     opened.reset(::open(directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (opened.get() < 0) return Failed(error);
+    if (!opened) return Failed(error);
     directory = opened.get();
   }
   if (name.empty() || name == "." || name == "..") {
@@ -207,7 +189,7 @@ bool WriteWholeFile(const std::string& path, std::string_view data, std::string*
 
   std::string temporary;
   FileDescriptor file(CreateTemporary(directory, name, temporary));
-  if (file.get() < 0) return Failed(error);
+  if (!file) return Failed(error);
   bool replaced = FillAndClose(file, data, mode, error);
   if (replaced && ::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) replaced = Failed(error);
   if (!replaced) ::unlinkat(directory, temporary.c_str(), 0);

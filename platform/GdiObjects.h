@@ -7,13 +7,12 @@ constexpr int PS_SOLID = 0;
 
 class CPen {
  public:
-  CPen(int style, int width, COLORREF colour) : style_(style), width_(width < 1 ? 1 : width), colour_(colour) {}
-  int Style() const { return style_; }
+  // Every pen is solid: PS_SOLID is the only style drawn.
+  CPen(int /*style*/, int width, COLORREF colour) : width_(width < 1 ? 1 : width), colour_(colour) {}
   int Width() const { return width_; }
   COLORREF Colour() const { return colour_; }
 
  private:
-  int style_;
   int width_;
   COLORREF colour_;
 };

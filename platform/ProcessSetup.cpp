@@ -6,19 +6,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/FileDescriptor.h"
+
 namespace {
 
 bool KeepOpen(int fd) {
   if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) return true;
-  const int placeholder = ::open("/dev/null", O_RDWR);
-  if (placeholder < 0) return false;
+  FileDescriptor placeholder(::open("/dev/null", O_RDWR));
+  if (!placeholder) return false;
   // The lowest free descriptor is this one, as those below it are open; checked all the same.
-  if (placeholder != fd) {
-    const bool moved = ::dup2(placeholder, fd) == fd;
-    ::close(placeholder);
-    return moved;
+  if (placeholder.get() == fd) {
+    placeholder.release();  // it is the one kept open
+    return true;
   }
-  return true;
+  return ::dup2(placeholder.get(), fd) == fd;
 }
 
 }  // namespace

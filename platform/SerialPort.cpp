@@ -126,41 +126,41 @@ std::pair<short, short> Wait(int fd, int wakeFd, const SteadyClock::time_point* 
 }  // namespace
 
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int baud, std::string* error) {
-  auto fail = [&](const std::string& why, int fd) -> std::unique_ptr<SerialPort> {
+  auto fail = [&](const std::string& why) -> std::unique_ptr<SerialPort> {
     if (error) *error = Reason(path, why);
-    if (fd >= 0) ::close(fd);
     return nullptr;
   };
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(OpenFailure(path, errno), -1);
+  FileDescriptor port(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!port) return fail(OpenFailure(path, errno));
+  const int fd = port.get();
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    return fail(errno == EWOULDBLOCK ? "in use by another program" : std::string("flock: ") + std::strerror(errno), fd);
+    return fail(errno == EWOULDBLOCK ? "in use by another program" : std::string("flock: ") + std::strerror(errno));
   // Real ports lose the exclusive flag on their last close, however the program ends; on a
   // pseudo-terminal it would stay set after a kill and lock every other user out, so there the
   // lock alone keeps other programs away.
   if (!IsPseudoTerminal(fd) && ::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY)
-    return fail(std::string("TIOCEXCL: ") + std::strerror(errno), fd);
+    return fail(std::string("TIOCEXCL: ") + std::strerror(errno));
 
   termios t{};
-  if (::tcgetattr(fd, &t) != 0) return fail("not a serial device", fd);
+  if (::tcgetattr(fd, &t) != 0) return fail("not a serial device");
   MakeRaw(t);
   const bool standard = baud > 0 && SetStandardRate(t, baud);
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) return fail(std::string("tcsetattr: ") + std::strerror(errno), fd);
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) return fail(std::string("tcsetattr: ") + std::strerror(errno));
   if (baud != 0) {
     const bool set = baud > 0 && (standard || SetCustomBaudRate(fd, baud));
     const long actual = set ? LineRate(fd) : -1;
     const long asked = baud;
     if (!set || (actual >= 0 && std::labs(actual - asked) * 100 > asked * kRateTolerancePercent))
-      return fail("the driver refused " + std::to_string(baud) + " baud", fd);
+      return fail("the driver refused " + std::to_string(baud) + " baud");
   }
   ::tcflush(fd, TCIOFLUSH);
 
-  const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd < 0) return fail(std::string("eventfd: ") + std::strerror(errno), fd);
+  FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake) return fail(std::string("eventfd: ") + std::strerror(errno));
   std::error_code ignored;
   std::string device = std::filesystem::canonical(path, ignored).string();
   if (device.empty()) device = path;
-  return std::unique_ptr<SerialPort>(new SerialPort(fd, wakeFd, path, std::move(device)));
+  return std::unique_ptr<SerialPort>(new SerialPort(std::move(port), std::move(wake), path, std::move(device)));
 }
 
 std::string SerialAccessProblem(const std::string& path) {
@@ -170,14 +170,14 @@ std::string SerialAccessProblem(const std::string& path) {
 }
 
 SerialPort::~SerialPort() {
-  ::ioctl(fd_, TIOCNXCL);  // the tty's exclusive flag outlives this descriptor otherwise
-  ::close(fd_);
-  ::close(wakeFd_);
+  ::ioctl(fd_.get(), TIOCNXCL);  // the tty's exclusive flag outlives this descriptor otherwise
+  fd_.reset();
+  wakeFd_.reset();
 }
 
 bool SerialPort::Write(const BYTE* bytes, std::size_t count) {
   for (;;) {
-    const ssize_t put = ::write(fd_, bytes, count);
+    const ssize_t put = ::write(fd_.get(), bytes, count);
     if (put < 0 && errno == EINTR) continue;
     return put >= 0 && static_cast<std::size_t>(put) == count;
   }
@@ -185,7 +185,7 @@ bool SerialPort::Write(const BYTE* bytes, std::size_t count) {
 
 void SerialPort::Stop() {
   const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(wakeFd_, &one, sizeof one);
+  [[maybe_unused]] const ssize_t ignored = ::write(wakeFd_.get(), &one, sizeof one);
 }
 
 SerialPort::ReadResult SerialPort::Read(BYTE* buffer, std::size_t size) {
@@ -193,15 +193,15 @@ SerialPort::ReadResult SerialPort::Read(BYTE* buffer, std::size_t size) {
   SteadyClock::time_point first{}, last{};
   while (count < size) {
     SteadyClock::time_point deadline{};
-    if (count > 0) deadline = std::min(last + kGap, first + kLongest);
-    const auto [port, wake] = Wait(fd_, wakeFd_, count > 0 ? &deadline : nullptr);
+    if (count > 0) deadline = ReadDeadline(first, last);
+    const auto [port, wake] = Wait(fd_.get(), wakeFd_.get(), count > 0 ? &deadline : nullptr);
     if (wake) return {ReadStatus::Stopped, 0};
     if (port == 0) {
-      if (count > 0 && SteadyClock::now() >= deadline) break;
+      if (count > 0 && ReadDeadlinePassed(deadline, SteadyClock::now())) break;
       continue;
     }
     if (port & (POLLERR | POLLNVAL)) return {ReadStatus::Gone, 0};
-    const ssize_t got = ::read(fd_, buffer + count, size - count);
+    const ssize_t got = ::read(fd_.get(), buffer + count, size - count);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (got <= 0) return {ReadStatus::Gone, 0};  // end of file or an error: the port has gone
     last = SteadyClock::now();

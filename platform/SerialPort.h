@@ -18,6 +18,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/FileDescriptor.h"
+#include "platform/SerialReadDeadline.h"
 #include "platform/Types.h"
 
 class SerialPort {
@@ -28,8 +30,8 @@ class SerialPort {
     std::size_t count;
   };
 
-  static constexpr std::chrono::milliseconds kGap{50};
-  static constexpr std::chrono::milliseconds kLongest{25'600};
+  static constexpr std::chrono::milliseconds kGap = kSerialReadGap;
+  static constexpr std::chrono::milliseconds kLongest = kSerialReadLongest;
 
   // Opens `path` for this program alone; 8 data bits, no parity, raw input and output, no
   // XON/XOFF, `baud` (0 leaves the rate as it is); stop bits and hardware flow control as the
@@ -51,10 +53,10 @@ class SerialPort {
   const std::string& Device() const { return device_; }
 
  private:
-  SerialPort(int fd, int wakeFd, std::string path, std::string device)
-      : fd_(fd), wakeFd_(wakeFd), path_(std::move(path)), device_(std::move(device)) {}
-  int fd_;
-  int wakeFd_;
+  SerialPort(FileDescriptor fd, FileDescriptor wakeFd, std::string path, std::string device)
+      : fd_(std::move(fd)), wakeFd_(std::move(wakeFd)), path_(std::move(path)), device_(std::move(device)) {}
+  FileDescriptor fd_;
+  FileDescriptor wakeFd_;
   std::string path_;
   std::string device_;
 };

@@ -14,11 +14,6 @@ namespace {
 constexpr UINT SC_CLOSE = 0xF060;
 }
 
-BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const std::string& text) {
-  items_.push_back({flags, id, (flags & MF_SEPARATOR) ? std::string() : text});
-  return TRUE;
-}
-
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {

@@ -90,7 +90,6 @@ class CWnd {
   void CreateFromTemplate(const DialogTemplate& tmpl);
 
  private:
-  friend class CPaintDC;
   void AttachChild(CWnd* parent, const ControlTemplate* tmpl, Control* control, HWND hwnd);
   void Detach();
 

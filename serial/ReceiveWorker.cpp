@@ -1,8 +1,7 @@
-// The receive worker: one thread per open port, handing reads to the main dialog.
+// The receive worker: one thread per open port, handing reads to the window.
 #include <array>
 
 #include "app/MainDlg.h"
-#include "platform/Runtime.h"
 #include "serial/SerialLink.h"
 
 namespace {
@@ -11,9 +10,11 @@ std::atomic<unsigned> workersStarted{0};
 
 }  // namespace
 
-ReceiveWorker::ReceiveWorker(CMainDlg& dialog, std::shared_ptr<SerialPort> port, unsigned index, int baudRate)
-    : dialog_(dialog),
-      window_(dialog.m_hWnd),
+ReceiveWorker::ReceiveWorker(MessageQueue& queue, HWND window, FrameFlags flags, std::shared_ptr<SerialPort> port,
+                             unsigned index, int baudRate)
+    : queue_(queue),
+      window_(window),
+      flags_(flags),
       port_(std::move(port)),
       number_(++workersStarted),
       index_(index),
@@ -21,15 +22,15 @@ ReceiveWorker::ReceiveWorker(CMainDlg& dialog, std::shared_ptr<SerialPort> port,
       thread_(ReceiveThreadProc, this) {}
 
 ReceiveWorker::~ReceiveWorker() {
-  Runtime::Current().Queue().Abandon(token_);
+  queue_.Abandon(token_);
   port_->Stop();
   thread_.join();
 }
 
 void ReceiveThreadProc(ReceiveWorker* worker) {
-  CMainDlg& dialog = worker->Dialog();
-  MessageQueue& queue = Runtime::Current().Queue();
+  MessageQueue& queue = worker->Queue();
   const HWND window = worker->Window();
+  const FrameFlags& flags = worker->Flags();
   std::array<BYTE, 512> buffer{};
   for (;;) {
     buffer.fill(0);
@@ -43,8 +44,8 @@ void ReceiveThreadProc(ReceiveWorker* worker) {
       return;
     }
     if (read.count == 0) continue;
-    if (dialog.m_bAwaitingFrame == 1) {
-      dialog.m_bFrameArrived = 1;
+    if (flags.awaitingFrame == 1) {
+      flags.frameArrived = 1;
       queue.Send(MSG{window, WM_FRAME_RECEIVED, read.count, reinterpret_cast<LPARAM>(buffer.data())},
                  &worker->Token());
     }

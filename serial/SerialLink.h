@@ -11,26 +11,34 @@
 #include "platform/MessageQueue.h"
 #include "platform/SerialPort.h"
 
-class CMainDlg;
+// The two flags the window thread and a receive worker share for the request in flight.
+struct FrameFlags {
+  std::atomic<int>& awaitingFrame;  // set by the window thread while a request waits for its answer
+  std::atomic<int>& frameArrived;   // set by the worker as it hands a read over
+};
 
-// The receive worker of one open port. It blocks in the port's read, and hands every read to
-// the main dialog with a synchronous WM_FRAME_RECEIVED while a request awaits its answer.
-// It only ever reads the port it was started with. When that port hangs up (an adapter
-// pulled out) it posts WM_PORT_GONE with its number and ends; the window thread retires it.
+// The receive worker of one open port. It blocks in the port's read, and while a request
+// awaits its answer hands every read to the window with a synchronous WM_FRAME_RECEIVED
+// through the window thread's queue. It only ever reads the port it was started with, and
+// touches nothing of the window's but the queue, the window's handle and the two flags. When
+// that port hangs up (an adapter pulled out) it posts WM_PORT_GONE with its number and ends;
+// the window thread retires it.
 //
 // Retiring it (destruction, on the window thread) never waits on a worker that is inside its
 // send: the send is abandoned first, then the read is woken, then the thread is joined. The
 // worker holds the port until it has ended, so the descriptor is closed only after that.
 class ReceiveWorker {
  public:
-  // The worker of COM<index + 1>, opened at `baudRate`.
-  ReceiveWorker(CMainDlg& dialog, std::shared_ptr<SerialPort> port, unsigned index, int baudRate);
+  // The worker of COM<index + 1>, opened at `baudRate`, for `window` on the thread of `queue`.
+  ReceiveWorker(MessageQueue& queue, HWND window, FrameFlags flags, std::shared_ptr<SerialPort> port,
+                unsigned index, int baudRate);
   ~ReceiveWorker();
   ReceiveWorker(const ReceiveWorker&) = delete;
   ReceiveWorker& operator=(const ReceiveWorker&) = delete;
 
-  CMainDlg& Dialog() const { return dialog_; }
+  MessageQueue& Queue() const { return queue_; }
   HWND Window() const { return window_; }
+  const FrameFlags& Flags() const { return flags_; }
   SerialPort& Port() const { return *port_; }
   SendToken& Token() { return token_; }
   // Tells this worker's WM_PORT_GONE from that of a worker retired since.
@@ -39,8 +47,9 @@ class ReceiveWorker {
   int BaudRate() const { return baudRate_; }
 
  private:
-  CMainDlg& dialog_;
+  MessageQueue& queue_;
   const HWND window_;  // taken when the worker starts: the dialog's handle is the window thread's
+  const FrameFlags flags_;
   std::shared_ptr<SerialPort> port_;
   const unsigned number_;
   const unsigned index_;

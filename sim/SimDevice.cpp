@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileDescriptor.h"
 #include "sim/Waveform.h"
 
 namespace {
@@ -63,31 +64,35 @@ std::unique_ptr<SimDevice> SimDevice::Start(const SimOptions& options, std::stri
   };
   if (std::string reason = CheckOptions(options); !reason.empty()) return fail(reason);
 
-  int master = -1;
-  int terminal = -1;
-  if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) return fail(SystemError("openpty"));
+  int masterFd = -1;
+  int terminalFd = -1;
+  if (::openpty(&masterFd, &terminalFd, nullptr, nullptr, nullptr) != 0) return fail(SystemError("openpty"));
+  FileDescriptor master(masterFd);
+  FileDescriptor terminal(terminalFd);
   std::array<char, 128> name{};
   std::string reason;
-  if (::ptsname_r(master, name.data(), name.size()) != 0) reason = SystemError("ptsname");
-  else if (!MakeRaw(terminal) || !MakeRaw(master)) reason = SystemError("raw mode");
-  else if (!SetFlag(master, F_GETFD, F_SETFD, FD_CLOEXEC) || !SetFlag(terminal, F_GETFD, F_SETFD, FD_CLOEXEC) ||
-           !SetFlag(master, F_GETFL, F_SETFL, O_NONBLOCK))
+  if (::ptsname_r(masterFd, name.data(), name.size()) != 0) reason = SystemError("ptsname");
+  else if (!MakeRaw(terminalFd) || !MakeRaw(masterFd)) reason = SystemError("raw mode");
+  else if (!SetFlag(masterFd, F_GETFD, F_SETFD, FD_CLOEXEC) || !SetFlag(terminalFd, F_GETFD, F_SETFD, FD_CLOEXEC) ||
+           !SetFlag(masterFd, F_GETFL, F_SETFL, O_NONBLOCK))
     reason = SystemError("fcntl");
-  const int wake = reason.empty() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
-  if (reason.empty() && wake < 0) reason = SystemError("eventfd");
-  if (!reason.empty()) {
-    ::close(master);
-    ::close(terminal);
-    return fail(reason);
-  }
+  FileDescriptor wake(reason.empty() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1);
+  if (reason.empty() && !wake) reason = SystemError("eventfd");
+  if (!reason.empty()) return fail(reason);
 
-  std::unique_ptr<SimDevice> device(new SimDevice(options, master, terminal, wake, name.data()));
+  std::unique_ptr<SimDevice> device(
+      new SimDevice(options, std::move(master), std::move(terminal), std::move(wake), name.data()));
   device->worker_ = std::thread(&SimDevice::Serve, device.get());
   return device;
 }
 
-SimDevice::SimDevice(const SimOptions& options, int master, int terminal, int wake, std::string path)
-    : options_(options), path_(std::move(path)), master_(master), terminal_(terminal), wake_(wake) {}
+SimDevice::SimDevice(const SimOptions& options, FileDescriptor master, FileDescriptor terminal, FileDescriptor wake,
+                     std::string path)
+    : options_(options),
+      path_(std::move(path)),
+      master_(std::move(master)),
+      terminal_(std::move(terminal)),
+      wake_(std::move(wake)) {}
 
 SimDevice::~SimDevice() { Unplug(); }
 
@@ -96,12 +101,12 @@ void SimDevice::Unplug() {
   if (unplugged_) return;
   unplugged_ = true;
   const std::uint64_t one = 1;
-  while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+  while (::write(wake_.get(), &one, sizeof one) < 0 && errno == EINTR) {
   }
   if (worker_.joinable()) worker_.join();
-  ::close(master_);
-  ::close(terminal_);
-  ::close(wake_);
+  master_.reset();
+  terminal_.reset();
+  wake_.reset();
 }
 
 std::vector<std::uint8_t> SimDevice::FrameFor(int sensor, unsigned requestNumber) const {
@@ -126,7 +131,7 @@ void SimDevice::Serve() {
   for (;;) {
     int timeout = -1;
     if (options_.idleEvery > std::chrono::milliseconds::zero()) timeout = PollTimeout(lastTraffic + options_.idleEvery);
-    pollfd fds[] = {{wake_, POLLIN, 0}, {master_, POLLIN, 0}};
+    pollfd fds[] = {{wake_.get(), POLLIN, 0}, {master_.get(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeout);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || fds[0].revents != 0) return;
@@ -139,7 +144,7 @@ void SimDevice::Serve() {
     // readable data means the pseudo-terminal is broken.
     if (!(fds[1].revents & POLLIN)) return;
     std::array<std::uint8_t, 64> bytes;
-    const ssize_t count = ::read(master_, bytes.data(), bytes.size());
+    const ssize_t count = ::read(master_.get(), bytes.data(), bytes.size());
     if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (count <= 0) return;
     for (ssize_t i = 0; i < count; ++i) {
@@ -192,7 +197,7 @@ bool SimDevice::WriteLogged(std::size_t entry, const std::uint8_t* bytes, std::s
   }
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t written = ::write(master_, bytes + done, count - done);
+    const ssize_t written = ::write(master_.get(), bytes + done, count - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
       continue;
@@ -212,7 +217,7 @@ bool SimDevice::WriteLogged(std::size_t entry, const std::uint8_t* bytes, std::s
 // when the device is told to stop meanwhile.
 bool SimDevice::WaitWritable() {
   for (;;) {
-    pollfd fds[] = {{wake_, POLLIN, 0}, {master_, POLLOUT, 0}};
+    pollfd fds[] = {{wake_.get(), POLLIN, 0}, {master_.get(), POLLOUT, 0}};
     const int ready = ::poll(fds, 2, -1);
     if (ready < 0 && errno == EINTR) continue;
     return ready > 0 && fds[0].revents == 0;
@@ -223,7 +228,7 @@ bool SimDevice::WaitWritable() {
 bool SimDevice::Pause(std::chrono::milliseconds length) {
   const Clock::time_point deadline = Clock::now() + length;
   for (;;) {
-    pollfd wake{wake_, POLLIN, 0};
+    pollfd wake{wake_.get(), POLLIN, 0};
     const int ready = ::poll(&wake, 1, PollTimeout(deadline));
     if (ready > 0) return false;
     if (ready < 0 && errno != EINTR) return false;

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 struct SimOptions {
   // 1..255 imposes N on every frame (255: 256 bytes on the wire); 0: each sensor its own 100..200.
   int frameLength = 0;
@@ -87,7 +89,8 @@ class SimDevice {
   void Unplug();
 
  private:
-  SimDevice(const SimOptions& options, int master, int terminal, int wake, std::string path);
+  SimDevice(const SimOptions& options, FileDescriptor master, FileDescriptor terminal, FileDescriptor wake,
+            std::string path);
   void Serve();
   bool Reply(int sensor, unsigned requestNumber);
   bool SendStrayByte();
@@ -97,9 +100,9 @@ class SimDevice {
 
   const SimOptions options_;
   const std::string path_;
-  int master_;
-  int terminal_;
-  int wake_;
+  FileDescriptor master_;
+  FileDescriptor terminal_;
+  FileDescriptor wake_;
   std::thread worker_;
   mutable std::mutex sentMutex_;
   std::vector<SentFrame> sent_;

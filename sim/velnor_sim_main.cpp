@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "ProgramIdentity.h"
+#include "platform/FileDescriptor.h"
 #include "sim/SimCommandLine.h"
 #include "sim/SimDevice.h"
 
@@ -63,10 +64,10 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
-  const int signals = ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) == 0
-                          ? ::signalfd(-1, &stopSignals, SFD_CLOEXEC)
-                          : -1;
-  if (signals < 0) {
+  const FileDescriptor signals(::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) == 0
+                                   ? ::signalfd(-1, &stopSignals, SFD_CLOEXEC)
+                                   : -1);
+  if (!signals) {
     std::cerr << program << ": cannot watch for signals" << std::endl;
     return 1;
   }
@@ -78,7 +79,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << device->DevicePath() << std::endl;
-  WaitForEnd(signals);
-  ::close(signals);
+  WaitForEnd(signals.get());
   return 0;
 }

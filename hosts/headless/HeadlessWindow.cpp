@@ -9,7 +9,7 @@ void HeadlessControl::InsertItem(int index, const std::string& item) {
   if (selection >= index) ++selection;
 }
 
-HeadlessWindow::HeadlessWindow(const DialogTemplate& tmpl) : controls_(tmpl.controls.size()), caption_(tmpl.caption) {
+HeadlessWindow::HeadlessWindow(const DialogTemplate& tmpl) : controls_(tmpl.controls.size()) {
   for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
     const ControlTemplate& control = tmpl.controls[i];
     HeadlessControl& state = controls_[i];

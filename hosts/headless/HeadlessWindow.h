@@ -32,17 +32,15 @@ class HeadlessWindow final : public HostWindow {
   explicit HeadlessWindow(const DialogTemplate& tmpl);
 
   Control& GetControl(std::size_t index) override { return controls_.at(index); }
-  void SetCaption(const std::string& caption) override { caption_ = caption; }
+  void SetCaption(const std::string&) override {}
   void SetIcon(HICON icon, bool big) override { (big ? bigIcon_ : smallIcon_) = icon; }
   bool IsIconic() const override { return false; }
   void SurfacePainted(const RECT&) override {}
 
-  const std::string& Caption() const { return caption_; }
   HICON Icon(bool big) const { return big ? bigIcon_ : smallIcon_; }
 
  private:
   std::vector<HeadlessControl> controls_;
-  std::string caption_;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
 };

@@ -56,7 +56,6 @@ class QtHost final : public Host, public QObject {
   void ScheduleTimer();
 
   Runtime* runtime_ = nullptr;
-  std::vector<QtWindow*> windows_;
   std::vector<ModalLoop> loops_;
   std::atomic<bool> wakePending_{false};
   QTimer timer_;

@@ -1,8 +1,11 @@
 // The drawing context on a small surface: exact pixels.
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "platform/BitmapFont.h"
 #include "platform/PaintDC.h"
+#include "platform/SelectedObject.h"
 
 namespace {
 
@@ -115,6 +118,67 @@ TEST(PaintDC, TextHasItsTopLeftAtThePointOnAnOpaqueBackground) {
   dc.SetTextColor(kWhite);
   dc.TextOut(1, 1, " ");
   EXPECT_EQ(surface.GetPixel(1, 1), kBlack);
+}
+
+// How a drawing leaves the scope of its red pen and black brush: at its end, early, or by an
+// exception.
+enum class Exit { AtTheEnd, Early, Thrown };
+
+// Outlines a 2 x 2 box at (1, 0) in red, filled black; then, unless it leaves early, a red line
+// along row 3.
+void DrawRedBox(CDC& dc, Exit exit) {
+  CPen red(PS_SOLID, 1, kRed);
+  const SelectedObject selectedPen(dc, red);
+  CBrush black(kBlack);
+  const SelectedObject selectedBrush(dc, black);
+  dc.Rectangle(1, 0, 3, 2);
+  if (exit == Exit::Early) return;
+  if (exit == Exit::Thrown) throw std::runtime_error("drawing failed");
+  dc.MoveTo(0, 3);
+  dc.LineTo(4, 3);
+}
+
+TEST(PaintDC, ASelectionEndsWithItsScopeOnEveryPath) {
+  const struct {
+    Exit exit;
+    const char* red;
+  } cases[] = {
+      {Exit::AtTheEnd, ".##...\n"
+                       ".##...\n"
+                       "......\n"
+                       "####..\n"},
+      {Exit::Early, ".##...\n"
+                    ".##...\n"
+                    "......\n"
+                    "......\n"},
+      {Exit::Thrown, ".##...\n"
+                     ".##...\n"
+                     "......\n"
+                     "......\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.exit));
+    Surface surface(6, 4, kWhite);
+    CDC dc(surface, {0, 0, 6, 4});
+    CPen grey(PS_SOLID, 1, kGrey);
+    dc.SelectObject(&grey);
+    try {
+      DrawRedBox(dc, c.exit);
+    } catch (const std::runtime_error&) {
+      EXPECT_EQ(c.exit, Exit::Thrown);
+    }
+    EXPECT_EQ(Picture(surface, kRed), c.red);
+
+    // The grey pen and the fresh context's white brush draw again: a grey box, white inside.
+    dc.Rectangle(3, 0, 6, 3);
+    EXPECT_EQ(Picture(surface, kGrey),
+              "...###\n"
+              "...#.#\n"
+              "...###\n"
+              "......\n");
+    EXPECT_EQ(surface.GetPixel(4, 1), kWhite);
+    EXPECT_EQ(dc.SelectObject(&grey), &grey);
+  }
 }
 
 }  // namespace

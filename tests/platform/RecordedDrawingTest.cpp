@@ -3,14 +3,16 @@
 
 #include "platform/PaintDC.h"
 #include "platform/RecordedDrawing.h"
+#include "platform/SelectedObject.h"
 
 namespace {
 
 void Draw(CDC& dc) {
-  CBrush black(RGB(0, 0, 0));
-  CBrush* old = dc.SelectObject(&black);
-  dc.Rectangle(2, 2, 9, 7);
-  dc.SelectObject(old);
+  {
+    CBrush black(RGB(0, 0, 0));
+    const SelectedObject selected(dc, black);
+    dc.Rectangle(2, 2, 9, 7);
+  }
   CPen grey(PS_SOLID, 1, RGB(100, 100, 100));
   dc.SelectObject(&grey);
   dc.MoveTo(0, 9);

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
+
+#include "platform/FileDescriptor.h"
 
 extern char** environ;
 
@@ -28,22 +31,20 @@ constexpr const char* kSanitizerOptions = "TSAN_OPTIONS";
 constexpr const char* kSanitizerOptions = nullptr;
 #endif
 
-// Removes everything in the directory open as `fd`, however deep (no path is ever built), and
-// closes `fd`.
-void RemoveContents(int fd) {
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
-  }
+// Removes everything in the open `directory`, however deep (no path is ever built), and
+// closes it.
+void RemoveContents(FileDescriptor directory) {
+  DIR* dir = ::fdopendir(directory.get());
+  if (!dir) return;
+  const int fd = directory.release();  // closed with `dir`
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir))
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
   for (const std::string& name : names) {
     if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
-    const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child < 0) continue;
-    RemoveContents(child);
+    FileDescriptor child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!child) continue;
+    RemoveContents(std::move(child));
     ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
   }
   ::closedir(dir);
@@ -125,8 +126,8 @@ HeadlessRun::HeadlessRun() {
 }
 
 HeadlessRun::~HeadlessRun() {
-  const int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) RemoveContents(fd);
+  FileDescriptor root(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (root) RemoveContents(std::move(root));
   ::rmdir(root_.c_str());
 }
 
@@ -150,14 +151,13 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const RunSet
 
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+  const bool piped = ::pipe2(outPipe, O_CLOEXEC) == 0 && ::pipe2(errPipe, O_CLOEXEC) == 0;
+  FileDescriptor outRead(outPipe[0]), outWrite(outPipe[1]), errRead(errPipe[0]), errWrite(errPipe[1]);
+  if (!piped) {
     ADD_FAILURE() << "cannot make pipes";
     return {};
   }
-  if (setup.outputReaderGone) {
-    ::close(outPipe[0]);
-    outPipe[0] = -1;
-  }
+  if (setup.outputReaderGone) outRead.reset();
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
@@ -189,8 +189,8 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const RunSet
     ::execve(VELNOR_BINARY, argv.data(), envp.data());
     ::_exit(127);
   }
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
+  outWrite.reset();
+  errWrite.reset();
 
   Outcome outcome;
   if (pid < 0) {
@@ -198,9 +198,9 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const RunSet
     return outcome;
   }
   const auto deadline = start + setup.timeLimit;
-  Drain(outPipe[0], errPipe[0], outcome.out, outcome.err, deadline);
-  if (outPipe[0] >= 0) ::close(outPipe[0]);
-  ::close(errPipe[0]);
+  Drain(outRead.get(), errRead.get(), outcome.out, outcome.err, deadline);
+  outRead.reset();
+  errRead.reset();
 
   int status = 0;
   rusage usage{};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/Types.h"
 
 class Pty {
@@ -23,7 +24,7 @@ class Pty {
   void Unplug();
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
+  FileDescriptor master_;
+  FileDescriptor slave_;
   std::string path_;
 };
