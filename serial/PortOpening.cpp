@@ -53,7 +53,9 @@ bool CMainDlg::TryOpenPort(unsigned index, int baudRate, std::string* reason) {
   SetDlgItemInt(IDC_COM, index + 1);
   SetDlgItemInt(IDC_BAUDRATE, static_cast<UINT>(baudRate));
   g_hComm = port;
-  g_pRxThread = std::make_unique<ReceiveWorker>(Runtime::Current().Queue(), m_hWnd, FrameFlags{m_bAwaitingFrame, m_bFrameArrived}, std::move(port), index, baudRate);
+  g_pRxThread = std::make_unique<ReceiveWorker>(Runtime::Current().Queue(), m_hWnd,
+                                                FrameFlags{m_bAwaitingFrame, m_bFrameArrived}, std::move(port),
+                                                index, baudRate);
   return true;
 }
 
