@@ -45,8 +45,6 @@ DeviceWatch::~DeviceWatch() {
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t ignored = ::write(wakeFd_.get(), &one, sizeof one);
   thread_.join();
-  inotifyFd_.reset();
-  wakeFd_.reset();
 }
 
 void DeviceWatch::Arm() {

@@ -171,8 +171,6 @@ std::string SerialAccessProblem(const std::string& path) {
 
 SerialPort::~SerialPort() {
   ::ioctl(fd_.get(), TIOCNXCL);  // the tty's exclusive flag outlives this descriptor otherwise
-  fd_.reset();
-  wakeFd_.reset();
 }
 
 bool SerialPort::Write(const BYTE* bytes, std::size_t count) {

@@ -12,7 +12,6 @@
 // drops what it had gathered.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -29,9 +28,6 @@ class SerialPort {
     ReadStatus status;
     std::size_t count;
   };
-
-  static constexpr std::chrono::milliseconds kGap = kSerialReadGap;
-  static constexpr std::chrono::milliseconds kLongest = kSerialReadLongest;
 
   // Opens `path` for this program alone; 8 data bits, no parity, raw input and output, no
   // XON/XOFF, `baud` (0 leaves the rate as it is); stop bits and hardware flow control as the

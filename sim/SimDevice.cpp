@@ -64,17 +64,17 @@ std::unique_ptr<SimDevice> SimDevice::Start(const SimOptions& options, std::stri
   };
   if (std::string reason = CheckOptions(options); !reason.empty()) return fail(reason);
 
-  int masterFd = -1;
-  int terminalFd = -1;
-  if (::openpty(&masterFd, &terminalFd, nullptr, nullptr, nullptr) != 0) return fail(SystemError("openpty"));
-  FileDescriptor master(masterFd);
-  FileDescriptor terminal(terminalFd);
+  int ends[2] = {-1, -1};
+  if (::openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0) return fail(SystemError("openpty"));
+  FileDescriptor master(ends[0]);
+  FileDescriptor terminal(ends[1]);
   std::array<char, 128> name{};
   std::string reason;
-  if (::ptsname_r(masterFd, name.data(), name.size()) != 0) reason = SystemError("ptsname");
-  else if (!MakeRaw(terminalFd) || !MakeRaw(masterFd)) reason = SystemError("raw mode");
-  else if (!SetFlag(masterFd, F_GETFD, F_SETFD, FD_CLOEXEC) || !SetFlag(terminalFd, F_GETFD, F_SETFD, FD_CLOEXEC) ||
-           !SetFlag(masterFd, F_GETFL, F_SETFL, O_NONBLOCK))
+  if (::ptsname_r(master.get(), name.data(), name.size()) != 0) reason = SystemError("ptsname");
+  else if (!MakeRaw(terminal.get()) || !MakeRaw(master.get())) reason = SystemError("raw mode");
+  else if (!SetFlag(master.get(), F_GETFD, F_SETFD, FD_CLOEXEC) ||
+           !SetFlag(terminal.get(), F_GETFD, F_SETFD, FD_CLOEXEC) ||
+           !SetFlag(master.get(), F_GETFL, F_SETFL, O_NONBLOCK))
     reason = SystemError("fcntl");
   FileDescriptor wake(reason.empty() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1);
   if (reason.empty() && !wake) reason = SystemError("eventfd");

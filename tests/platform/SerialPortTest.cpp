@@ -213,7 +213,7 @@ TEST_P(SerialReplyTest, ArrivesInReadsSplitOnlyByAFullBufferOrAGap) {
     const auto after = returned[i] - written[last];
     EXPECT_LT(after, kAtOnce);
     if (reply.reads[i] < kReadSize) {
-      EXPECT_GE(after, SerialPort::kGap);
+      EXPECT_GE(after, kSerialReadGap);
     }
   }
 }
