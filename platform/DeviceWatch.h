@@ -28,8 +28,6 @@ class DeviceWatch {
   DeviceWatch(const DeviceWatch&) = delete;
   DeviceWatch& operator=(const DeviceWatch&) = delete;
 
-  const std::vector<std::string>& Folders() const { return folders_; }
-
  private:
   DeviceWatch(std::vector<std::string> folders, std::function<void()> changed, FileDescriptor inotifyFd,
               FileDescriptor wakeFd);

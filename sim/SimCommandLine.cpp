@@ -1,6 +1,8 @@
 #include "sim/SimCommandLine.h"
 
+#include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
@@ -17,11 +19,11 @@ bool ParseNumber(std::string_view text, long long low, long long high, long long
   return error == std::errc() && stop == end && !text.empty() && text[0] != '-' && value >= low && value <= high;
 }
 
-// A sensor by number (0..29) or by letter (A..T, either case).
+// A sensor by number (0..29) or by the letter of its request byte (A..T, either case).
 bool ParseSensor(std::string_view text, int& sensor) {
-  if (text.size() == 1 && ((text[0] >= 'A' && text[0] <= 'T') || (text[0] >= 'a' && text[0] <= 't'))) {
-    sensor = (text[0] & ~0x20) - 'A' + 10;
-    return true;
+  if (text.size() == 1 && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    sensor = SensorForRequestByte(static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(text[0]))));
+    return sensor >= 0;
   }
   long long number = 0;
   if (!ParseNumber(text, 0, kSensorCount - 1, number)) return false;

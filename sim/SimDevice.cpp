@@ -34,7 +34,7 @@ std::string CheckOptions(const SimOptions& options) {
   using std::chrono::milliseconds;
   if (options.frameLength < 0 || options.frameLength > 255) return "frame length must be 0..255";
   for (const int sensor : options.silentSensors)
-    if (sensor < 0 || sensor >= kSensorCount) return "silent sensor " + std::to_string(sensor) + " is not 0..29";
+    if (sensor < 0 || sensor >= kSensorCount) return "silent sensor " + std::to_string(sensor) + " is not 0.." + std::to_string(kSensorCount - 1);
   if (options.replyDelay < milliseconds::zero()) return "reply delay must not be negative";
   if (options.gapAfterBytes < 0) return "gap position must not be negative";
   if (options.gapLength < milliseconds::zero()) return "gap length must not be negative";

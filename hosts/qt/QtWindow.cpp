@@ -12,7 +12,6 @@
 #include "hosts/qt/QtIcon.h"
 #include "platform/DialogUnits.h"
 #include "platform/Input.h"
-#include "platform/PortOptions.h"
 #include "platform/Wnd.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 #include <pty.h>
 #include <unistd.h>
@@ -28,6 +27,7 @@ class DeviceWatchTest : public ::testing::Test {
     auto watch = DeviceWatch::Start(std::move(folders), [this] {
       std::lock_guard lock(mutex_);
       ++calls_;
+      if (!fence_.empty() && fs::exists(fence_)) fenceSeen_ = true;
       changed_.notify_all();
     }, &error);
     EXPECT_NE(watch, nullptr) << error;
@@ -44,10 +44,26 @@ class DeviceWatchTest : public ::testing::Test {
     return calls_;
   }
 
+  // Makes a file in a watched folder and waits for a telling that sees it: the kernel keeps
+  // the order of its events, so everything that happened before it has been told by then,
+  // but for at most the one batch read just before the file was made. The count of tellings
+  // then, without waiting any fixed time.
+  int Settle(const fs::path& folder) {
+    std::unique_lock lock(mutex_);
+    fence_ = folder / ("fence-" + std::to_string(++fences_));
+    fenceSeen_ = false;
+    std::ofstream(fence_) << "";
+    EXPECT_TRUE(changed_.wait_for(lock, 5s, [&] { return fenceSeen_; })) << "the fence is told";
+    return calls_;
+  }
+
   ScopedWorkDir dir_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int calls_ = 0;
+  fs::path fence_;
+  bool fenceSeen_ = false;
+  int fences_ = 0;
 };
 
 TEST_F(DeviceWatchTest, TellsOnceAtTheStartThenOnEveryChangeAndOtherwiseNever) {
@@ -55,28 +71,29 @@ TEST_F(DeviceWatchTest, TellsOnceAtTheStartThenOnEveryChangeAndOtherwiseNever) {
   fs::create_directories(devices);
   auto watch = Watch({devices.string()});
   ASSERT_TRUE(AwaitCalls(1)) << "once the watches are in place";
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(Calls(), 1) << "nothing changed";
+  EXPECT_EQ(Settle(devices), 2) << "the start and the fence, nothing else: nothing changed";
 
   struct Change {
     const char* what;
+    int events;  // what the kernel reports of it: each is told at most once
     std::function<void()> make;
   };
   const Change changes[] = {
-      {"a node appears", [&] { std::ofstream(devices / "ttyUSB1") << ""; }},
-      {"udev gives it its group", [&] { fs::permissions(devices / "ttyUSB1", fs::perms::owner_read | fs::perms::group_read); }},
-      {"a link replaced by rename", [&] {
+      {"a node appears", 1, [&] { std::ofstream(devices / "ttyUSB1") << ""; }},
+      {"udev gives it its group", 1,
+       [&] { fs::permissions(devices / "ttyUSB1", fs::perms::owner_read | fs::perms::group_read); }},
+      {"a link replaced by rename", 2, [&] {
          fs::create_symlink("ttyUSB1", devices / "link.new");
          fs::rename(devices / "link.new", devices / "link");
        }},
   };
-  int expected = 1;
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
+    const int before = Calls();
     change.make();
-    EXPECT_TRUE(AwaitCalls(++expected));
-    std::this_thread::sleep_for(50ms);  // a batch of events is told once or a few times, never more
-    expected = Calls();
+    EXPECT_TRUE(AwaitCalls(before + 1)) << "told";
+    // The change's events, and one for the batch that may have held the fence's: never more.
+    EXPECT_LE(Settle(devices) - before, change.events + 1);
   }
 }
 
@@ -107,8 +124,8 @@ TEST_F(DeviceWatchTest, StopsAtOnceEvenWhileNothingHappens) {
   const auto start = std::chrono::steady_clock::now();
   watch.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // Its thread has been joined: a change now has no one left to tell.
   std::ofstream(dir_.Path() / "later") << "";
-  std::this_thread::sleep_for(100ms);
   EXPECT_EQ(Calls(), 1) << "nothing is told once the watch is gone";
 }
 

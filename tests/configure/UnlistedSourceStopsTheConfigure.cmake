@@ -2,9 +2,12 @@
 # name the file, and the same copy without that file must configure.
 #   cmake -DSOURCE=DIR -DWORK=DIR -DGENERATOR=NAME -P UnlistedSourceStopsTheConfigure.cmake
 file(REMOVE_RECURSE ${WORK})
-foreach(item CMakeLists.txt LICENSE README.md cmake packaging platform res app acquisition serial reports
-    display hosts sim bench tests docs)
-  file(COPY ${SOURCE}/${item} DESTINATION ${WORK}/source)
+# Everything of the project but its build trees and its history of changes.
+file(GLOB items RELATIVE ${SOURCE} ${SOURCE}/*)
+foreach(item IN LISTS items)
+  if(NOT item MATCHES "^(build.*|\\.git)$")
+    file(COPY ${SOURCE}/${item} DESTINATION ${WORK}/source)
+  endif()
 endforeach()
 set(configure -G ${GENERATOR} -DBUILD_TESTING=OFF -DVELNOR_WINDOW=OFF -DVELNOR_SANITIZE=)
 
