@@ -1,6 +1,6 @@
 # Sources are listed by name, so that the build says what it is made of. A file added to a
 # folder and not listed would be left out in silence; this check stops the configure instead.
-# Called once every target is defined. fuzz/ is left to scripts/fuzz, which lists its own.
+# Called once every target is defined. fuzz/ is checked in the build made for it.
 function(velnor_check_every_source_built)
   set(built "")
   set(directories ${PROJECT_SOURCE_DIR})
@@ -28,6 +28,9 @@ function(velnor_check_every_source_built)
   endif()
   if(TARGET velnor_bench)
     list(APPEND folders bench)
+  endif()
+  if(VELNOR_FUZZ)
+    list(APPEND folders fuzz)
   endif()
   set(unbuilt "")
   foreach(folder IN LISTS folders)
