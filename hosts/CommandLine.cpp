@@ -73,7 +73,9 @@ std::string UsageText(const std::string& program) {
          "\n"
          "Without --port, a serial device keeps the COM name it was first given (kept in\n"
          "$XDG_CONFIG_HOME/velnor/com-ports, by default ~/.config/velnor/com-ports); a device never\n"
-         "seen before takes the lowest free name.\n"
+         "seen before takes the lowest free name or, when all eight are held, the name of the device\n"
+         "absent longest (not seen plugged in for the longest time). --port and --simulate give a\n"
+         "name another device for the run only: the device that holds it keeps it.\n"
          "\n"
          "In the window, the context menu (right click) has \"Save picture...\": the window's client\n"
          "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n";
