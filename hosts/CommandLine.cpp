@@ -1,5 +1,7 @@
 #include "hosts/CommandLine.h"
 
+#include "platform/TerminalText.h"
+
 namespace {
 
 // "COMn=PATH" with n = 1..8 and a path that is not empty.
@@ -40,11 +42,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (argument == "--script") {
         options.scriptPath = value;
       } else if (!ParsePortMapping(value, options)) {
-        parsed.error = "--port " + value + ": expected COMn=PATH with n from 1 to 8";
+        parsed.error = "--port " + TerminalText(value) + ": expected COMn=PATH with n from 1 to 8";
         return parsed;
       }
     } else {
-      parsed.error = "unknown argument '" + argument + "'";
+      parsed.error = "unknown argument '" + TerminalText(argument) + "'";
       return parsed;
     }
   }

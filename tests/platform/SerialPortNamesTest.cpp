@@ -263,6 +263,9 @@ TEST_F(ComNames, APathFromTheCommandLineWinsUntilClearedAndTakesNoNameFromADevic
   EXPECT_TRUE(map.entries[0].fromCommandLine);
   ASSERT_TRUE(map.entries[0].port.has_value()) << "the device that keeps COM1 is not named";
   EXPECT_EQ(map.entries[0].port->name, "ttyUSB0");
+  EXPECT_EQ(PortListing(names_),
+            std::vector<std::string>{"COM1  " + path + "  --port  cannot open: no such device: is the adapter plugged in?"
+                                     "  (shadows " + host_.Dev("ttyUSB0").string() + ", which keeps COM1)"});
   EXPECT_NE(ReadWholeFile(host_.Assignments().string()).value_or("").find("COM1 " + kFtdiId + "\n"), std::string::npos);
 
   // A device that has COM1 already keeps it through another such run.
