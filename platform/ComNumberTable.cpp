@@ -94,8 +94,8 @@ void ComNumberTable::Keep(const ComNumberTable& remembered) {
       if (old.seen && (!row->seen || *row->seen < *old.seen)) row->seen = old.seen;
       continue;
     }
-    const bool nameTaken = std::any_of(rows_.begin(), rows_.end(), [&](const Row& row) { return row.name == old.name; });
-    if (!nameTaken) rows_.push_back(old);
+    const auto sameName = [&](const Row& row) { return row.name == old.name; };
+    if (std::none_of(rows_.begin(), rows_.end(), sameName)) rows_.push_back(old);
   }
 }
 

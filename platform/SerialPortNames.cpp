@@ -169,7 +169,8 @@ SerialPortNames::Lookup SerialPortNames::LookUpLocked() {
     table = read.table;
     name(table);
     if (!read.problem.empty()) {
-      problems.push_back("COM names: " + read.problem + "; devices are named for this run only, and the file is left as it is");
+      problems.push_back("COM names: " + read.problem +
+                         "; devices are named for this run only, and the file is left as it is");
     } else if (!(table == read.table)) {
       ComNumberFile::Updated updated = file.Update(name);
       table = std::move(updated.table);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -496,6 +497,13 @@ TEST(ComNumberTable, KeepsWhenEachDeviceWasSeenInLinesOlderProgramsSkip) {
   EXPECT_NE(text.find("\nseen 500 a\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("seen 500 b"), std::string::npos) << text;
   EXPECT_EQ(ComNumberTable::Parse(text), table);
+  // A program that reads only "COMn DEVICE" lines, and skips every line that does not start
+  // with "COM", finds the same names.
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("COM", 0) != 0) continue;
+    EXPECT_TRUE(line == "COM2 b" || line == "COM1 a") << line;
+  }
   EXPECT_EQ(table.Number({"a"}, 500 + ComNumberTable::kSeenStep - 1), std::vector<std::string>{});
   EXPECT_EQ(ComNumberTable::Parse(text), table) << "a device in use rewrote its time within the step";
 
