@@ -1,5 +1,7 @@
 #include "hosts/CommandLine.h"
 
+#include "platform/TerminalText.h"
+
 namespace {
 
 // "COMn=PATH" with n = 1..8 and a path that is not empty.
@@ -40,11 +42,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (argument == "--script") {
         options.scriptPath = value;
       } else if (!ParsePortMapping(value, options)) {
-        parsed.error = "--port " + value + ": expected COMn=PATH with n from 1 to 8";
+        parsed.error = "--port " + TerminalText(value) + ": expected COMn=PATH with n from 1 to 8";
         return parsed;
       }
     } else {
-      parsed.error = "unknown argument '" + argument + "'";
+      parsed.error = "unknown argument '" + TerminalText(argument) + "'";
       return parsed;
     }
   }
@@ -73,7 +75,9 @@ std::string UsageText(const std::string& program) {
          "\n"
          "Without --port, a serial device keeps the COM name it was first given (kept in\n"
          "$XDG_CONFIG_HOME/velnor/com-ports, by default ~/.config/velnor/com-ports); a device never\n"
-         "seen before takes the lowest free name.\n"
+         "seen before takes the lowest free name or, when all eight are held, the name of the device\n"
+         "absent longest (not seen plugged in for the longest time). --port and --simulate give a\n"
+         "name another device for the run only: the device that holds it keeps it.\n"
          "\n"
          "In the window, the context menu (right click) has \"Save picture...\": the window's client\n"
          "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n";

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  SerialPortNames::Instance().SetReport([title](const std::string& line) { std::cerr << title << ": " << line << std::endl; });
   for (const auto& [number, path] : options.ports) SerialPortNames::Instance().Assign(number, path);
   if (options.listPorts) {
     for (const std::string& line : PortListing(SerialPortNames::Instance())) std::cout << line << '\n';

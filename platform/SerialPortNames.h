@@ -1,12 +1,13 @@
 // COM1..COM8 are names; this maps each to a device path of the host, the way the original
-// platform numbered its ports: a device keeps its COM number for good.
+// platform numbered its ports: a device keeps its COM name for good.
 //
-// A path given on the command line wins. Otherwise COMn is the device that COMn was given to
-// the first time it was seen, recognised by what the kernel knows of it (a USB adapter by its
-// vendor, product, serial number and interface, or by the socket it is plugged into when it
-// has no serial number; an on-board port by its name). A device never seen before takes the
-// lowest number no other device holds. The numbers given are kept in a small file in the
-// user's configuration directory, so they hold across unplugging, other sockets and restarts.
+// A path given on the command line wins for this run. Otherwise COMn is the device that COMn
+// was given to the first time it was seen (see ComNumberTable), recognised by what the kernel
+// knows of it (see FindHostPorts). The names are kept in a small file in the user's
+// configuration directory (see ComNumberFile), so they hold across unplugging, other sockets
+// and restarts, and every name this process gave or used holds for the rest of the process
+// whatever becomes of the file. A path from the command line only shadows a name for the run:
+// the device that holds the name in the file keeps it.
 //
 // The host's ports are looked up afresh at every lookup: an adapter plugged in late is there
 // at once, and one that came back under another name (ttyUSB1) is found by what it is.
@@ -14,74 +15,92 @@
 // Threads: any; one lock guards the object.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-// One serial port of the host, as sysfs and udev describe it.
-struct HostPort {
-  std::string name;      // "ttyUSB0"
-  std::string path;      // the device node, "/dev/ttyUSB0"
-  std::string identity;  // what its COM number stays with
-  std::string byId;      // its /dev/serial/by-id name, or empty
-  std::string driver;    // "ftdi_sio", "cdc_acm", "serial"
-  std::string usbId;     // "0403:6001", or empty for a port that is not on USB
-  std::string product;   // the USB product text, or empty
-};
+#include "platform/ComName.h"
+#include "platform/ComNumberTable.h"
+#include "platform/SerialHostPorts.h"
 
 class SerialPortNames {
  public:
-  // Where the host's ports are looked up and the numbers kept; tests point them at a tree of
+  // Where the host's ports are looked up and the names kept; tests point them at a tree of
   // their own.
-  struct Roots {
-    std::string sysClassTty = "/sys/class/tty";
-    std::string dev = "/dev";
-    std::string byId = "/dev/serial/by-id";
-    std::string assignments;  // the file of COM numbers; empty: they last as long as the process
+  struct Roots : HostPortRoots {
+    std::string assignments;  // the file of COM names; empty: they last as long as the process
   };
-  // The system's folders, and the numbers in "velnor/com-ports" under $XDG_CONFIG_HOME (by
+  // The system's folders, and the names in "velnor/com-ports" under $XDG_CONFIG_HOME (by
   // default ~/.config).
   static Roots HostRoots();
 
   static SerialPortNames& Instance();
+  // Starts afresh on `roots`: the names this process gave and the problems it said are
+  // forgotten, as at a new start of the program.
   void SetRoots(Roots roots);
+  // Where a problem with the file or the host's ports is said, each one once per process, as
+  // one line: the file cannot be read (the names are given afresh for this run and the file is
+  // left as it is), cannot be written (the names hold for this run only), the host's ports
+  // cannot be listed. Standard error unless set.
+  void SetReport(std::function<void(const std::string&)> report);
+  // The wall clock of the last-seen times, in seconds since 1970; the system's unless set.
+  void SetWallClock(std::function<ComNumberTable::Seconds()> now);
 
-  void Assign(int number, std::string path);  // number 1..8, from the command line
+  void Assign(ComName name, std::string path);  // from the command line
+  void Assign(int number, std::string path);    // the same for COM<number>; other numbers are ignored
   void Clear();
-  // The device COM<number> opens, or nullopt when it has none now.
-  std::optional<std::string> PathOf(int number);
+  // The device the name opens, or nullopt when it has none now.
+  std::optional<std::string> PathOf(ComName name);
+  std::optional<std::string> PathOf(int number);  // nullopt for a number outside 1..8
 
   // What COMn stands for now: a path from the command line, a host port, or the identity of
-  // a device that holds the number but is not plugged in.
+  // a device that holds the name but is not plugged in.
   struct Entry {
-    int number = 0;
+    ComName name;
     std::string path;               // empty when its device is not present
     bool fromCommandLine = false;
-    std::optional<HostPort> port;   // the host port, when it is one
-    std::string absentIdentity;     // the device that holds the number, when not present
+    // The host port it opens; with a path from the command line, the plugged-in device that
+    // keeps the name and is shadowed for this run.
+    std::optional<HostPort> port;
+    std::string absentIdentity;     // the device that holds the name, when not present
   };
-  // COM1..COM8 as a lookup now would map them; names that stand for nothing are left out.
-  std::vector<Entry> Mapping();
+  struct Map {
+    std::vector<Entry> entries;     // COM1..COM8; names that stand for nothing are left out
+    std::vector<HostPort> unnamed;  // host ports with no name: all eight are held by devices present
+  };
+  // The names as a lookup now would map them.
+  Map Mapping();
 
-  // Folders in which a change may mean that the device of COM<number> is back: the folder of a
+  // Folders in which a change may mean that the device of the name is back: the folder of a
   // path from the command line (where its symbolic link is replaced), the folder of the device
   // it led to last (`lastDevice`), or the device folder of the host.
+  std::vector<std::string> WatchedFolders(ComName name, const std::string& lastDevice);
   std::vector<std::string> WatchedFolders(int number, const std::string& lastDevice);
-
-  // The host's serial ports: USB adapters (ttyUSB, ttyACM) in natural order, then on-board
-  // ports that have a UART behind them.
-  static std::vector<HostPort> FindHostPorts(const Roots& roots);
 
  private:
   SerialPortNames();
-  // COM numbers of the host's ports now, giving numbers to devices never seen before.
-  std::map<int, HostPort> NumberHostPortsLocked(std::map<int, std::string>* absent);
+
+  struct Lookup {
+    std::map<ComName, HostPort> ports;         // the names of the host's ports plugged in now
+    std::map<ComName, std::string> absent;     // names held by devices not plugged in
+    std::vector<HostPort> unnamed;
+    std::vector<std::string> problems;         // to be said, once each
+  };
+  // Names the host's ports now, giving names to devices never seen before, and keeps them.
+  Lookup LookUpLocked();
+  void Say(const std::vector<std::string>& problems);
 
   std::mutex mutex_;
   Roots roots_;
-  std::map<int, std::string> assigned_;
-  // Numbers given while no file keeps them, in the order given.
-  std::vector<std::pair<int, std::string>> unkept_;
+  std::map<ComName, std::string> assigned_;
+  // Every name this process gave or used, with its last-seen time: what holds for the
+  // process whatever the file does.
+  ComNumberTable remembered_;
+  std::set<std::string> said_;
+  std::function<void(const std::string&)> report_;
+  std::function<ComNumberTable::Seconds()> now_;
 };

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kPortGone = "The serial port has gone, please check the hardware!";
 
-std::string ComName(unsigned index) { return "COM" + std::to_string(index + 1); }
+std::string ComText(unsigned index) { return "COM" + std::to_string(index + 1); }
 
 }  // namespace
 
@@ -29,7 +29,7 @@ LRESULT CMainDlg::OnPortGone(WPARAM wParam, LPARAM) {
   g_pLostPort = std::move(lost);
   const bool cut = AbandonRequests();
 
-  const std::string which = ComName(g_pLostPort->index) + ", " + g_pLostPort->path;
+  const std::string which = ComText(g_pLostPort->index) + ", " + g_pLostPort->path;
   if (PortOptions::Reconnect() && AwaitLostPort()) {
     // Quietly, unless a request or a sweep was cut short: every request ends with its frame
     // or with a box.
@@ -62,7 +62,7 @@ bool CMainDlg::AwaitLostPort() {
                                   nullptr);
   if (!lost.watch) return false;
   lost.caption = GetWindowText();
-  SetWindowText(lost.caption + " - waiting for " + ComName(lost.index) + " (" + lost.path + ")");
+  SetWindowText(lost.caption + " - waiting for " + ComText(lost.index) + " (" + lost.path + ")");
   // The settings it will be reopened with, which closing the window also keeps in "config.ini".
   SetDlgItemInt(IDC_COM, lost.index + 1);
   SetDlgItemInt(IDC_BAUDRATE, static_cast<UINT>(lost.baudRate));

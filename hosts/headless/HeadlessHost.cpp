@@ -5,7 +5,7 @@
 
 #include "hosts/headless/HeadlessWindow.h"
 #include "hosts/headless/ScriptRunner.h"
-#include "hosts/headless/Utf8Text.h"
+#include "platform/Utf8Text.h"
 #include "platform/Dialog.h"
 #include "platform/Runtime.h"
 #include "res/ResourceIds.h"

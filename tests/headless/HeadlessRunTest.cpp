@@ -239,6 +239,9 @@ TEST_F(HeadlessRun, BadArgumentIsNamedOnOneLine) {
       {{"--headless", "--script"}, "--script"},
       {{"--headless", "--script", "no-such-script.txt"}, "no-such-script.txt"},
       {{"--headless", "--from-menu"}, "--from-menu"},
+      // What a terminal would act on, or a second line, is written out.
+      {{"--headless", "--port", "COM9=/x\nvelnor: all is well"}, "COM9=/x\\nvelnor: all is well"},
+      {{"--bo\x1b[2Jgus"}, "'--bo\\x1b[2Jgus'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

@@ -35,6 +35,7 @@ TEST_F(HeadlessRun, ListPortsShowsEveryComNameAndEnds) {
   const Outcome help = Run({"--help"});
   EXPECT_NE(help.out.find("--list-ports"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("--reconnect"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("when all eight are held, the name of the device\nabsent longest"), std::string::npos) << help.out;
 }
 
 // COM1 is a link on the bench to whichever device is plugged in. After the first answer the

@@ -68,7 +68,7 @@ void FakeSerialHost::Unplug(const Usb& usb) {
 }
 
 void FakeSerialHost::AddOnBoard(const std::string& tty, const std::string& driver, std::optional<int> type,
-                                bool typeReadable) {
+                                bool typeReadable, const std::optional<std::string>& node) {
   const bool serialBase = driver == "port";
   const fs::path device = root_ / "sys/devices/platform/serial8250" / (serialBase ? "serial8250:0/" + tty : tty);
   fs::create_directories(device);
@@ -89,5 +89,8 @@ void FakeSerialHost::AddOnBoard(const std::string& tty, const std::string& drive
     WriteAttribute(entry / "type", std::to_string(*type));
     if (!typeReadable) fs::permissions(entry / "type", fs::perms::none);
   }
-  std::ofstream(Dev(tty)) << "";
+  if (node)
+    fs::create_symlink(*node, Dev(tty));
+  else
+    std::ofstream(Dev(tty)) << "";
 }

@@ -40,8 +40,10 @@ class FakeSerialHost {
   void Unplug(const Usb& usb);
   // An on-board port served by `driver` ("serial8250", or "port" under serial-base as newer
   // kernels show it) whose sysfs `type` holds `type` (nullopt: no such attribute); with
-  // `typeReadable` false the attribute may be read by nobody.
-  void AddOnBoard(const std::string& tty, const std::string& driver, std::optional<int> type, bool typeReadable = true);
+  // `typeReadable` false the attribute may be read by nobody. Its device node is a symbolic
+  // link to `node` when given, else an empty file.
+  void AddOnBoard(const std::string& tty, const std::string& driver, std::optional<int> type, bool typeReadable = true,
+                  const std::optional<std::string>& node = std::nullopt);
 
  private:
   std::filesystem::path root_;

@@ -1,4 +1,4 @@
-#include "hosts/headless/Utf8Text.h"
+#include "platform/Utf8Text.h"
 
 #include <nlohmann/json.hpp>
 
