@@ -16,7 +16,8 @@ const char* NameOf(CursorName name) { return name == CursorName::A ? "A" : "B"; 
 void AppendSpan(std::vector<std::string>& lines, const ShownTraces& traces, int a, int b) {
   const int first = std::min(a, b);
   const int last = std::max(a, b);
-  lines.push_back(Format("A %d .. B %d: %d samples", a, b, last - first + 1));
+  const int samples = last - first + 1;
+  lines.push_back(Format("A %d .. B %d: %d %s", a, b, samples, samples == 1 ? "sample" : "samples"));
   for (const ShownTrace& trace : traces) {
     const SpanFigures figures = MeasureSpan(trace.levels, a, b);
     const char* name = trace.name.c_str();

@@ -76,5 +76,7 @@ std::string UsageText(const std::string& program) {
          "seen before takes the lowest free name.\n"
          "\n"
          "In the window, the context menu (right click) has \"Save picture...\": the window's client\n"
-         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n";
+         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n"
+         "A click on the plot sets cursor A, a shift-click cursor B, and the left and right arrow keys\n"
+         "move one; \"Clear cursors\" in the context menu takes them away.\n";
 }
