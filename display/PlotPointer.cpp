@@ -18,6 +18,9 @@ bool Inside(const RECT& rect, POINT point) {
   return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
 }
 
+// The listing's mark is to be set again, whichever line it is for.
+constexpr int kMarkAgain = -2;
+
 int SampleCount(const ShownTraces& shown) { return shown.empty() ? 0 : static_cast<int>(shown.front().levels.size()); }
 
 }  // namespace
@@ -90,7 +93,9 @@ void CMainDlg::ViewPainted(std::uint8_t mode) {
   p.painting = false;
   p.shown = TracesOfView(mode);
   p.cursors.Limit(SampleCount(p.shown));
-  p.markedLine = -2;  // a normal view has written the listing anew
+  // A normal view has written the listing anew: a line marked before is marked again. While
+  // nothing was marked the listing is left alone, as the views leave it.
+  if (p.markedLine >= 0) p.markedLine = kMarkAgain;
   ShowPlotPointer();
 }
 

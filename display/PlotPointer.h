@@ -18,7 +18,7 @@ struct PlotPointer {
   PlotCursors cursors;
   ShownTraces shown;               // what the last paint drew
   std::vector<std::string> lines;  // the readout as shown; none while it is hidden
-  int markedLine = -1;             // the listing's line marked for the readout; -1 none
+  int markedLine = -1;             // the listing's line marked for the readout; -1 none, -2 to mark again
   bool painting = false;           // a paint is drawing the views: the overlay waits for its end
   PlotOverlay overlay;
 };

@@ -69,6 +69,12 @@ TEST_F(RealX, HoverClickShiftClickAndArrowKeysWorkTheReadoutAndTheCursors) {
     // Off the plot, over a button: the readout goes.
     Xdotool(ClickArgs(ControlWidget(dlg, IDC_COMPARE)).mid(0, 3));
     EXPECT_TRUE(QTest::qWaitFor([&] { return PlotReadoutOf(dlg).empty(); }, kWait)) << "the readout stays off the plot";
+
+    // "Clear cursors" takes both away, and their lines with them.
+    QStringList entries;
+    ChooseFromContextMenu(HostWindowOf(dlg).Widget(), "Clear cursors", entries);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_plotPointer.cursors.AnySet(); }, kWait));
+    EXPECT_NE(surface.GetPixel(dlg.PlotX(10), dlg.m_rcPlot.top + 1), RGB(255, 255, 0));
   });
 }
 
