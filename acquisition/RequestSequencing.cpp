@@ -39,6 +39,8 @@ void CMainDlg::OnSensorButton(UINT id) {
 }
 
 BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
+  // Left and right move a cursor of the plot; no arrow key names a sensor.
+  if (MovePlotCursorByKey(pMsg)) return TRUE;
   if (pMsg->message == WM_KEYUP) {
     const CWnd* focus = GetFocus();
     const bool inBounds = focus && (focus == GetDlgItem(IDC_START) || focus == GetDlgItem(IDC_END));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Sensors.h"
+#include "display/PlotPointer.h"
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
 #include "platform/MessageMap.h"
@@ -122,6 +123,17 @@ class CMainDlg : public CDialog {
   void DrawCompareView(CDC* pDC);
   void DrawAverageView(CDC* pDC);
   void OnCompare();
+  // The readout under the pointer and the two cursors: display/PlotPointer.cpp.
+  void OnMouseMove(UINT nFlags, POINT point);
+  void OnLButtonDown(UINT nFlags, POINT point);
+  void OnMouseLeave();
+  void OnClearCursors();
+  BOOL MovePlotCursorByKey(const MSG* pMsg);
+  void LiftPlotPointer();
+  void ViewPainted(std::uint8_t mode);
+  ShownTraces TracesOfView(std::uint8_t mode) const;
+  void ShowPlotPointer();
+  void MarkListingLine(int line);
 
   // Control-bound members.
   CEdit m_editTotal;    // 1075 "Total"
@@ -165,6 +177,9 @@ class CMainDlg : public CDialog {
   float m_fScaleY = 0.0f;
   RecordedDrawing m_gridDrawing;  // the grid as DrawGrid draws it, for every later paint
   std::int8_t m_gridStep = 0;
+
+  // The pointer over the plot, the cursors and the readout.
+  PlotPointer m_plotPointer;
 
   // Port settings.
   int m_nPortIndex = 0;

@@ -29,6 +29,10 @@ const MessageMap<CMainDlg>& CMainDlg::GetMessageMap() {
       msgmap::Message(WM_PORT_GONE, &CMainDlg::OnPortGone),
       msgmap::Message(WM_PORT_DEVICE_CHANGED, &CMainDlg::OnPortDeviceChanged),
       msgmap::Notice(WM_SETTINGCHANGE, &CMainDlg::OnSettingChange),
+      msgmap::Mouse(WM_MOUSEMOVE, &CMainDlg::OnMouseMove),
+      msgmap::Mouse(WM_LBUTTONDOWN, &CMainDlg::OnLButtonDown),
+      msgmap::Notice(WM_MOUSELEAVE, &CMainDlg::OnMouseLeave),
+      msgmap::Command(IDM_CLEAR_CURSORS, 0, &CMainDlg::OnClearCursors),
   };
   return map;
 }

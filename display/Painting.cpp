@@ -1,5 +1,5 @@
 // Painting the main dialog: the grid and the view the display mode names, or the icon while
-// the window is minimised.
+// the window is minimised. The readout and the cursors, when shown, lie over the view.
 #include "app/MainDlg.h"
 #include "platform/SystemMetrics.h"
 
@@ -16,6 +16,7 @@ void CMainDlg::OnPaint() {
     dc.DrawIcon(x, y, m_hIcon);
     return;
   }
+  LiftPlotPointer();
   CPaintDC dc(this);
   DrawGrid(&dc, 20);
   CWnd* label = GetDlgItem(IDC_MODE_LABEL);
@@ -35,5 +36,6 @@ void CMainDlg::OnPaint() {
     default:
       break;
   }
+  ViewPainted(m_nDisplayMode);
   m_nDisplayMode = 0;
 }

@@ -34,9 +34,11 @@ void CMainDlg::InitPlotArea() {
 }
 
 // The products are formed exactly and truncated toward zero, never rounded.
-int CMainDlg::PlotX(int position) const {
-  return m_nOriginX + static_cast<int>(static_cast<double>(position) * static_cast<double>(m_fScaleX));
+int PositionX(int originX, float scaleX, int position) {
+  return originX + static_cast<int>(static_cast<double>(position) * static_cast<double>(scaleX));
 }
+
+int CMainDlg::PlotX(int position) const { return PositionX(m_nOriginX, m_fScaleX, position); }
 
 int CMainDlg::PlotY(int level) const {
   return m_nOriginY - static_cast<int>(static_cast<double>(level) * static_cast<double>(m_fScaleY));

@@ -8,3 +8,7 @@ float PositionScale(int width);
 
 // Pixels per level: height / 256, exact.
 float LevelScale(int height);
+
+// The column of sample position `position`: originX + trunc(position x scaleX), the product
+// formed exactly and truncated toward zero, never rounded.
+int PositionX(int originX, float scaleX, int position);

@@ -4,6 +4,8 @@
 #include <cassert>
 
 #include "app/MainDlg.h"
+#include "display/AverageLevel.h"
+#include "display/SquareSum.h"
 #include "platform/Format.h"
 #include "platform/WinApp.h"
 
@@ -55,11 +57,7 @@ void CMainDlg::DrawNormalView(CDC* pDC) {
   // modulo 256. It stops at the end of m_traceBuf too, so an End above 255 (which the counter
   // could never reach) still ends, at position 254.
   UpdateData(TRUE);
-  m_nSquareSum = 0;
-  for (auto i = static_cast<std::uint8_t>(m_nStart); i < m_nEnd && i < kRowLength; ++i) {
-    const int sample = static_cast<std::int8_t>(m_traceBuf[i]);
-    m_nSquareSum += static_cast<UINT>(sample * sample);
-  }
+  m_nSquareSum = SquareSum(m_traceBuf.data(), kRowLength, m_nStart, m_nEnd);
   UpdateData(FALSE);
 }
 
@@ -92,7 +90,7 @@ void CMainDlg::DrawAverageView(CDC* pDC) {
   }
   // Signed sums over the unsigned count, truncated toward zero; the low 8 bits are the level.
   const int count = m_frameCount[s];
-  for (int k = 1; k <= n; ++k) m_traceBuf[k - 1] = static_cast<BYTE>(m_sums[s][k] / count);
+  for (int k = 1; k <= n; ++k) m_traceBuf[k - 1] = AverageLevel(m_sums[s][k], count);
   if (m_nPaintMode == 0 || m_nPaintMode == 1)
     DrawTrace(pDC, m_traceBuf.data(), static_cast<BYTE>(n), kBlue, m_nPaintMode == 1);
 }

@@ -80,5 +80,7 @@ std::string UsageText(const std::string& program) {
          "name another device for the run only: the device that holds it keeps it.\n"
          "\n"
          "In the window, the context menu (right click) has \"Save picture...\": the window's client\n"
-         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n";
+         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n"
+         "A click on the plot sets cursor A, a shift-click cursor B, and the left and right arrow keys\n"
+         "move one; \"Clear cursors\" in the context menu takes them away.\n";
 }

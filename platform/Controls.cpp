@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 namespace {
 
@@ -25,6 +26,37 @@ int CButton::GetCheck() const { return GetControl() ? GetControl()->GetCheck() :
 
 void CButton::SetCheck(int state) {
   if (GetControl()) GetControl()->SetCheck(state);
+}
+
+void CEdit::SetSel(int start, int end) {
+  if (Control* control = GetControl()) control->SetSelection(start, start < 0 ? -1 : end);
+}
+
+void CEdit::GetSel(int& start, int& end) const {
+  std::tie(start, end) = GetControl() ? GetControl()->GetSelection() : std::pair{-1, -1};
+}
+
+// Lines end with CR LF, as the program writes them.
+int CEdit::LineIndex(int line) const {
+  const std::string text = GetWindowText();
+  std::size_t start = 0;
+  for (int i = 0; i < line; ++i) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) return -1;
+    start = end + 2;
+  }
+  return static_cast<int>(start);
+}
+
+int CEdit::LineLength(int index) const {
+  const std::string text = GetWindowText();
+  if (index < 0 || static_cast<std::size_t>(index) > text.size()) return 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos || end >= static_cast<std::size_t>(index))
+      return static_cast<int>((end == std::string::npos ? text.size() : end) - start);
+    start = end + 2;
+  }
 }
 
 int CComboBox::GetCount() const { return GetControl() ? GetControl()->GetCount() : 0; }

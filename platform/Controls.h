@@ -18,7 +18,16 @@ class CButton : public CWnd {
   void SetCheck(int state);
 };
 
-class CEdit : public CWnd {};
+class CEdit : public CWnd {
+ public:
+  // Selects characters start..end-1 and scrolls them into view; a start of -1 selects none.
+  void SetSel(int start, int end);
+  void GetSel(int& start, int& end) const;
+  // The index of the first character of line `line` (0 the first), or -1 past the last line.
+  int LineIndex(int line) const;
+  // The length of the line that holds character `index`, without its line end.
+  int LineLength(int index) const;
+};
 
 class CStatic : public CWnd {};
 

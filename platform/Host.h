@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/DialogTemplate.h"
@@ -31,6 +32,10 @@ class Control {
   virtual void SetCurSel(int index) = 0;
   virtual bool IsVisible() const = 0;
   virtual bool IsEnabled() const = 0;
+  // The selected characters of an edit box: [start, end) of the text GetText gives, start -1
+  // for none. Selecting brings the selection into view; new text has none.
+  virtual void SetSelection(int /*start*/, int /*end*/) {}
+  virtual std::pair<int, int> GetSelection() const { return {-1, -1}; }
 };
 
 // Host side of a top-level window (a dialog) and its controls, in template order.

@@ -55,3 +55,13 @@ void ChooseListEntry(CWnd& dialog, int id, int index) {
   combo->SetFocus();
   if (combo->SetCurSel(index) != CB_ERR) Notify(dialog, *combo, CBN_SELCHANGE);
 }
+
+// Mouse messages go to the dialog: over the plot, no control lies above its client area.
+void MovePointer(CWnd& dialog, int x, int y) { dialog.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
+
+void ClickPointer(CWnd& dialog, int x, int y, bool shift) {
+  MovePointer(dialog, x, y);
+  dialog.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON | (shift ? MK_SHIFT : 0), MAKELPARAM(x, y));
+}
+
+void PointerLeaves(CWnd& dialog) { dialog.PostMessage(WM_MOUSELEAVE); }

@@ -20,3 +20,10 @@ void TypeIntoControl(CWnd& dialog, int id, const std::string& text);
 void NotifyTextTyped(CWnd& dialog, int id);
 // Picks entry `index` of a combo box's list.
 void ChooseListEntry(CWnd& dialog, int id, int index);
+
+// The mouse pointer moves to (x, y) in the dialog's client coordinates.
+void MovePointer(CWnd& dialog, int x, int y);
+// A left click at (x, y), with Shift held when `shift`: the pointer moves there first.
+void ClickPointer(CWnd& dialog, int x, int y, bool shift);
+// The pointer has left the dialog's client area (or gone over a control that takes it).
+void PointerLeaves(CWnd& dialog);

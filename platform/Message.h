@@ -1,6 +1,8 @@
 // Window messages: the record that travels through the queue and the codes it carries.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/Types.h"
 
 struct MSG {
@@ -24,6 +26,9 @@ constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_USER = 0x0400;
 
 // Notification codes carried in the high word of WM_COMMAND's wParam.
@@ -39,9 +44,24 @@ constexpr WPARAM ICON_BIG = 1;
 // Virtual-key codes the dialog keyboard handling looks at.
 constexpr UINT VK_RETURN = 0x0D;
 constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_UP = 0x26;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DOWN = 0x28;
+
+// Mouse messages: wParam holds the keys and buttons down (MK_...), lParam the pointer's client
+// coordinates, x in the low and y in the high word, each a signed 16-bit number.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_SHIFT = 0x0004;
 
 constexpr WPARAM MAKEWPARAM(UINT low, UINT high) {
   return static_cast<WPARAM>((low & 0xFFFF) | ((high & 0xFFFF) << 16));
 }
 constexpr UINT LOWORD(WPARAM value) { return static_cast<UINT>(value & 0xFFFF); }
 constexpr UINT HIWORD(WPARAM value) { return static_cast<UINT>((value >> 16) & 0xFFFF); }
+
+constexpr LPARAM MAKELPARAM(int x, int y) {
+  return static_cast<LPARAM>((static_cast<UINT>(x) & 0xFFFF) | ((static_cast<UINT>(y) & 0xFFFF) << 16));
+}
+constexpr int GET_X_LPARAM(LPARAM value) { return static_cast<std::int16_t>(value & 0xFFFF); }
+constexpr int GET_Y_LPARAM(LPARAM value) { return static_cast<std::int16_t>((value >> 16) & 0xFFFF); }

@@ -67,6 +67,15 @@ MessageMapEntry<T> Notice(UINT message, void (T::*handler)()) {
   return {message, 0, 0, 0, [handler](T& t, WPARAM, LPARAM) { (t.*handler)(); return LRESULT{0}; }};
 }
 
+// A mouse message: the keys and buttons held (MK_...) and the pointer in client coordinates.
+template <class T>
+MessageMapEntry<T> Mouse(UINT message, void (T::*handler)(UINT, POINT)) {
+  return {message, 0, 0, 0, [handler](T& t, WPARAM w, LPARAM l) {
+            (t.*handler)(static_cast<UINT>(w), POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+            return LRESULT{0};
+          }};
+}
+
 template <class T>
 MessageMapEntry<T> SysCommand(void (T::*handler)(UINT, LPARAM)) {
   return {WM_SYSCOMMAND, 0, 0, 0,

@@ -145,3 +145,9 @@ CPaintDC::~CPaintDC() {
   if (HostWindow* host = window_.GetHostWindow(); host && !IsEmpty(GetClipBox()))
     host->SurfacePainted(GetClipBox());
 }
+
+CClientDC::CClientDC(CWnd* window, const RECT& area) : CDC(SurfaceOf(window), area), window_(*window) {}
+
+CClientDC::~CClientDC() {
+  if (HostWindow* host = window_.GetHostWindow(); host && !IsEmpty(GetClipBox())) host->SurfacePainted(GetClipBox());
+}

@@ -71,3 +71,14 @@ class CPaintDC : public CDC {
 
   CWnd& window_;
 };
+
+// A context for drawing on a window's client area outside WM_PAINT, limited to `area`; what it
+// drew is shown when it goes out of scope.
+class CClientDC : public CDC {
+ public:
+  CClientDC(CWnd* window, const RECT& area);
+  ~CClientDC() override;
+
+ private:
+  CWnd& window_;
+};

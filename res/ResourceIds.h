@@ -31,6 +31,9 @@ constexpr int IDC_MODE_LABEL = 1083;
 constexpr int IDC_PORT_TOGGLE = 1085;
 constexpr int IDC_IMPORT_FILE = 1086;
 
+// Commands of the main window's context menu (sent as WM_COMMAND from a menu, code 0)
+constexpr int IDM_CLEAR_CURSORS = 32771;  // "Clear cursors"
+
 // Port settings dialog (template 129)
 constexpr int IDC_BAUD_LIST = 1036;
 constexpr int IDC_PORT_LIST = 1037;

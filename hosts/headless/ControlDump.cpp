@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "display/PlotPointer.h"
 #include "platform/Controls.h"
 
 std::string DumpControls(const CWnd& dialog) {
@@ -21,7 +22,8 @@ std::string DumpControls(const CWnd& dialog) {
   nlohmann::ordered_json dump = {{"texts", texts},
                                  {"checked", checked},
                                  {"selected", selected},
-                                 {"focus", focus && focus->GetParent() == &dialog ? focus->GetDlgCtrlID() : 0}};
+                                 {"focus", focus && focus->GetParent() == &dialog ? focus->GetDlgCtrlID() : 0},
+                                 {"readout", PlotReadoutOf(dialog)}};
   // Texts read from files may hold bytes that are not UTF-8; they are shown as U+FFFD.
   return dump.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

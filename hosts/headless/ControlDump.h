@@ -5,6 +5,7 @@
 
 class CWnd;
 
-// {"texts": {id: text}, "checked": [ids], "selected": {id: index}, "focus": id}. Controls
-// without an id (labels and frames that never change) are left out.
+// {"texts": {id: text}, "checked": [ids], "selected": {id: index}, "focus": id, "readout":
+// [lines]}. Controls without an id (labels and frames that never change) are left out; the
+// readout is the plot's, as shown (none when it shows none).
 std::string DumpControls(const CWnd& dialog);

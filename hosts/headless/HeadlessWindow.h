@@ -13,9 +13,13 @@ struct HeadlessControl final : Control {
   int selection = -1;
   bool visible = true;
   bool enabled = true;
+  std::pair<int, int> selected{-1, -1};  // an edit box's selected characters
 
   std::string GetText() const override { return text; }
-  void SetText(const std::string& value) override { text = value; }
+  void SetText(const std::string& value) override {
+    text = value;
+    selected = {-1, -1};
+  }
   int GetCheck() const override { return check; }
   void SetCheck(int state) override { check = state; }
   int GetCount() const override { return static_cast<int>(items.size()); }
@@ -25,6 +29,8 @@ struct HeadlessControl final : Control {
   void SetCurSel(int index) override { selection = index; }
   bool IsVisible() const override { return visible; }
   bool IsEnabled() const override { return enabled; }
+  void SetSelection(int start, int end) override { selected = {start, end}; }
+  std::pair<int, int> GetSelection() const override { return selected; }
 };
 
 class HeadlessWindow final : public HostWindow {

@@ -7,6 +7,9 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Client coordinates travel in 16 bits, as signed numbers.
+constexpr long long kLargestCoordinate = 32767;
+
 // Splits off the next word; `rest` keeps what follows it, without the one blank after it.
 std::string_view NextWord(std::string_view& rest) {
   std::size_t end = 0;
@@ -152,6 +155,23 @@ std::string LineParser::Parse(Command& command) {
     command.text = std::string(rest_);
     command.cancel = command.verb == Verb::OpenFile && command.text == "cancel";
     return {};
+  }
+  if (verb == "pointer" || verb == "pointer-click") {
+    command.verb = verb == "pointer" ? Verb::Pointer : Verb::PointerClick;
+    long long x = 0, y = 0;
+    if (auto error = NumberArg("X", kLargestCoordinate, x); !error.empty()) return error;
+    if (auto error = NumberArg("Y", kLargestCoordinate, y); !error.empty()) return error;
+    command.at = {static_cast<int>(x), static_cast<int>(y)};
+    if (command.verb == Verb::PointerClick) {
+      while (!rest_.empty() && IsBlank(rest_.front())) rest_.remove_prefix(1);
+      if (rest_.starts_with("shift")) {
+        std::string_view word;
+        Word("shift", word);
+        command.shift = word == "shift";
+        if (!command.shift) return "unexpected '" + std::string(word) + "'";
+      }
+    }
+    return NoMore();
   }
   if (verb == "dump" || verb == "close" || verb == "cancel") {
     command.verb = verb == "dump" ? Verb::Dump : (verb == "close" ? Verb::Close : Verb::Cancel);

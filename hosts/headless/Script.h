@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "platform/DialogTemplate.h"
+#include "platform/Types.h"
 
-enum class Verb { Click, Key, Focus, Type, Choose, Wait, AwaitBox, PortDialog, OpenFile, Shot, Dump, Close, Cancel };
+enum class Verb {
+  Click, Key, Focus, Type, Choose, Wait, AwaitBox, PortDialog, OpenFile, Shot, Dump, Close, Cancel,
+  Pointer, PointerClick
+};
 
 struct Command {
   Verb verb = Verb::Dump;
@@ -17,6 +21,8 @@ struct Command {
   bool cancel = false;   // portdlg cancel, openfile cancel
   std::string text;      // type TEXT; portdlg PORT; openfile PATH; shot FILE
   std::string second;    // portdlg BAUD
+  POINT at{};            // pointer, pointer-click: client coordinates
+  bool shift = false;    // pointer-click ... shift
 };
 
 struct ParsedScript {

@@ -93,6 +93,12 @@ bool ScriptRunner::Execute(const Command& command) {
         err_ << "error: line " << command.line << ": cannot write " << command.text << ": " << reason << std::endl;
       return true;
     }
+    case Verb::Pointer:
+      MovePointer(dialog_, command.at.x, command.at.y);
+      return true;
+    case Verb::PointerClick:
+      ClickPointer(dialog_, command.at.x, command.at.y, command.shift);
+      return true;
     case Verb::Dump:
       out_ << "dump: " << DumpControls(dialog_) << std::endl;
       return true;

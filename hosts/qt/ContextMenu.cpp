@@ -10,6 +10,7 @@
 #include "platform/PngFile.h"
 #include "platform/PortOptions.h"
 #include "platform/Wnd.h"
+#include "res/ResourceIds.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
   // The window's own entries, after the program's.
   menu.addSeparator();
   const QAction* savePicture = menu.addAction("Save picture...");
+  // The plot's two cursors go, as the main window's command.
+  QObject::connect(menu.addAction("Clear cursors"), &QAction::triggered,
+                   [&window] { window.PostMessage(WM_COMMAND, MAKEWPARAM(IDM_CLEAR_CURSORS, 0)); });
   // The program's own setting, as --reconnect sets it at start; the window is told so that a
   // port already waiting for its device follows the change.
   QAction* reconnect = menu.addAction("Reconnect automatically");

@@ -44,6 +44,7 @@ UINT VirtualKeyOf(const QKeyEvent& key) {
   if (k == Qt::Key_Return || k == Qt::Key_Enter) return 13;
   if (k == Qt::Key_Escape) return 27;
   if (IsShortcut(key)) return 0;
+  if (k >= Qt::Key_Left && k <= Qt::Key_Down) return 37 + static_cast<UINT>(k - Qt::Key_Left);
   if (key.nativeScanCode() != 0 || key.nativeVirtualKey() != 0) return FromNative(key.nativeScanCode(), key.nativeVirtualKey());
   return FromQtKey(key);
 }

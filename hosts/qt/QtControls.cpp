@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTextCursor>
 
 #include "hosts/qt/QtIcon.h"
 #include "platform/DialogUnits.h"
@@ -180,8 +181,37 @@ class TextControl final : public WidgetControl<QPlainTextEdit> {
     widget_->setPlainText(shown);
     text_.Remember(text, widget_->toPlainText());
   }
+  // The program counts CR LF as two characters, the widget a line's end as one.
+  void SetSelection(int start, int end) override {
+    QTextCursor cursor = widget_->textCursor();
+    if (start < 0) {
+      cursor.clearSelection();
+      widget_->setTextCursor(cursor);
+      return;
+    }
+    const std::string text = GetText();
+    cursor.setPosition(Shown(text, start));
+    cursor.setPosition(Shown(text, end), QTextCursor::KeepAnchor);
+    widget_->setTextCursor(cursor);
+    widget_->ensureCursorVisible();
+  }
+  std::pair<int, int> GetSelection() const override {
+    const QTextCursor cursor = widget_->textCursor();
+    if (!cursor.hasSelection()) return {-1, -1};
+    return {Program(cursor.selectionStart()), Program(cursor.selectionEnd())};
+  }
 
  private:
+  static int Shown(const std::string& text, int index) {
+    QString before = ToQt(text.substr(0, static_cast<std::size_t>(std::clamp<int>(index, 0, static_cast<int>(text.size())))));
+    before.replace("\r\n", "\n");
+    return static_cast<int>(before.size());
+  }
+  int Program(int position) const {
+    const QString before = widget_->toPlainText().left(position);
+    return static_cast<int>(FromQt(before).size()) + static_cast<int>(before.count('\n'));
+  }
+
   KeptText text_;
 };
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 
@@ -16,12 +17,28 @@
 
 namespace {
 
-// The client area: the window's painted surface, drawn beneath every control.
+// The client area: the window's painted surface, drawn beneath every control. The pointer
+// over it, and a left click there (with Shift or without), reach the program as mouse
+// messages in client coordinates; a right click goes on to the window's context menu.
 class SurfaceWidget final : public QWidget {
  public:
-  SurfaceWidget(CWnd& window, QWidget* parent) : QWidget(parent), window_(window) {}
+  SurfaceWidget(CWnd& window, QWidget* parent) : QWidget(parent), window_(window) { setMouseTracking(true); }
 
  protected:
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint at = event->position().toPoint();
+    MovePointer(window_, at.x(), at.y());
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) {
+      event->ignore();
+      return;
+    }
+    const QPoint at = event->position().toPoint();
+    ClickPointer(window_, at.x(), at.y(), (event->modifiers() & Qt::ShiftModifier) != 0);
+  }
+  void leaveEvent(QEvent*) override { PointerLeaves(window_); }
+
   void paintEvent(QPaintEvent* event) override {
     const Surface* surface = window_.GetSurface();
     if (!surface) return;
@@ -80,9 +97,14 @@ QtWindow::QtWindow(CWnd& window, const DialogTemplate& tmpl, const std::vector<H
     widgets_[controlHandles[i]] = widget;
     Connect(control, widget);
   }
-  // Frames stay beneath the other controls, and the surface beneath everything.
+  // Frames stay beneath the other controls, and the surface beneath everything. A frame lets
+  // the pointer through to the surface, as the program's platform let it through to the
+  // dialog: the plot lies inside one.
   for (std::size_t i = 0; i < tmpl.controls.size(); ++i)
-    if (tmpl.controls[i].kind == ControlKind::GroupBox) ::WidgetOf(*controls_[i])->lower();
+    if (tmpl.controls[i].kind == ControlKind::GroupBox) {
+      ::WidgetOf(*controls_[i])->lower();
+      ::WidgetOf(*controls_[i])->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
   surface->lower();
 }
 

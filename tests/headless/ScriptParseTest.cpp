@@ -141,3 +141,32 @@ TEST(ScriptParse, ScriptOfOnlyCommentsAndBlankLinesHasNoCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptParse, PointerCommandsTakeClientCoordinatesAndAShiftWord) {
+  const ParsedScript parsed = Parse("pointer 300 200\npointer-click 0 32767\npointer-click 12 34 shift\n");
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_EQ(parsed.commands.size(), 3u);
+  EXPECT_EQ(parsed.commands[0].verb, Verb::Pointer);
+  EXPECT_EQ(parsed.commands[0].at, (POINT{300, 200}));
+  EXPECT_EQ(parsed.commands[1].verb, Verb::PointerClick);
+  EXPECT_EQ(parsed.commands[1].at, (POINT{0, 32767}));
+  EXPECT_FALSE(parsed.commands[1].shift);
+  EXPECT_EQ(parsed.commands[2].at, (POINT{12, 34}));
+  EXPECT_TRUE(parsed.commands[2].shift);
+
+  const std::pair<const char*, const char*> bad[] = {
+      {"pointer", "line 1: missing X"},
+      {"pointer 300", "line 1: missing Y"},
+      {"pointer -1 5", "line 1: X must be"},
+      {"pointer 5 32768", "line 1: Y must be"},
+      {"pointer 5 5 shift", "line 1: unexpected 'shift'"},
+      {"pointer-click 5 5 shiftx", "line 1: unexpected 'shiftx'"},
+      {"pointer-click 5 5 ctrl", "line 1: unexpected 'ctrl'"},
+      {"pointer-click 5 5 shift shift", "line 1: unexpected 'shift'"},
+  };
+  for (const auto& [script, error] : bad) EXPECT_EQ(Parse(script).error.rfind(error, 0), 0u) << script << ": " << Parse(script).error;
+}
+
+}  // namespace

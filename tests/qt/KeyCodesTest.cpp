@@ -47,6 +47,12 @@ const KeyRow kRows[] = {
     {"US Return", Qt::Key_Return, Qt::NoModifier, 36, 0xFF0D, 0, "\r", 13},
     {"US Escape", Qt::Key_Escape, Qt::NoModifier, 9, 0xFF1B, 0, "\x1b", 27},
     {"US Ctrl+Escape", Qt::Key_Escape, Qt::ControlModifier, 9, 0xFF1B, kControl, "\x1b", 27},
+    // The arrows move the plot's cursors; with Ctrl they are the focused box's own.
+    {"US Left", Qt::Key_Left, Qt::NoModifier, 113, 0xFF51, 0, "", 37},
+    {"US Up", Qt::Key_Up, Qt::NoModifier, 111, 0xFF52, 0, "", 38},
+    {"US Right", Qt::Key_Right, Qt::NoModifier, 114, 0xFF53, 0, "", 39},
+    {"US Down", Qt::Key_Down, Qt::NoModifier, 116, 0xFF54, 0, "", 40},
+    {"US Ctrl+Left", Qt::Key_Left, Qt::ControlModifier, 113, 0xFF51, kControl, "", 0},
     // French AZERTY: the top row's unshifted symbols, its digits with Shift.
     {"French 8 key ('_')", Qt::Key_Underscore, Qt::NoModifier, 17, 0x5F, 0, "_", 56},
     {"French Shift+8 key ('8')", Qt::Key_8, Qt::ShiftModifier, 17, 0x38, kShift, "8", 56},
