@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -111,6 +112,27 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
       return std::nullopt;
     }
     content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::optional<std::string> ReadAtMost(int fd, std::size_t limit, bool& tooLarge, std::string* error) {
+  tooLarge = false;
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const std::size_t room = limit - content.size() + 1;  // one byte past the limit tells
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, room));
+    if (got == 0) return content;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Failed(error);
+      return std::nullopt;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+    if (content.size() > limit) {
+      tooLarge = true;
+      return std::nullopt;
+    }
   }
 }
 

@@ -35,6 +35,12 @@ std::optional<std::string> ReadTextFile(const std::string& path, std::string* er
 // cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 
+// What the open descriptor `fd` gives until its end, a pipe or a device included, but no more
+// than `limit` bytes: nullopt (and the reason in `error`) when it cannot be read, and with
+// `tooLarge` set when more than `limit` bytes come, which is found out after reading at most
+// one byte past the limit, so an endless source (/dev/zero) ends at once.
+std::optional<std::string> ReadAtMost(int fd, std::size_t limit, bool& tooLarge, std::string* error = nullptr);
+
 // Writes `data` as the whole file at `path`, or leaves the file as it was; the one way the
 // program writes a file. A new file in the same directory, synced and then renamed over the
 // name, where that keeps all the old file had: owner and group, mode, access control list and
