@@ -58,13 +58,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const CommandLine& options = parsed.options;
-  if (options.help) {
-    std::cout << UsageText(title);
-    return 0;
-  }
-  if (options.version) {
-    std::cout << title << " " << kVelnorVersion << std::endl;
-    return 0;
+  // What is printed and ends the program: status 4, as for a headless run, when standard
+  // output cannot take it.
+  if (options.help || options.version) {
+    if (options.help)
+      std::cout << UsageText(title);
+    else
+      std::cout << title << " " << kVelnorVersion << '\n';
+    std::cout.flush();
+    return std::cout ? 0 : 4;
   }
   if (options.fromMenu) {
     std::string reason;

@@ -30,7 +30,7 @@ constexpr rlim_t kMemoryLimit = 512u << 20;
 // device without end is killed at this limit and fails.
 constexpr std::chrono::seconds kTimeLimit{30};
 
-const std::string kNoConfigBox = "box: Don't open config file!\n";
+const std::string kNoConfigBox = "box: Don't open config file!\\nconfig.ini: No such file or directory\n";
 
 RunSetup Bounded() {
   RunSetup setup;
@@ -149,7 +149,8 @@ TEST_F(FileSafetyRun, AConfigFileThatIsNoRegularFileOrTooLargeIsNotOpenedAndClos
     const Outcome run = RunScript("close\n", {}, Bounded());
     ExpectBounded(run);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kNoConfigBox);
+    // The box says why the file is not read.
+    EXPECT_EQ(run.out, "box: Don't open config file!\\nconfig.ini: " + std::string(source.reason) + "\n");
     if (std::string(source.name) == "a directory") {
       // A directory is not replaced, and the failure at close is silent.
       EXPECT_TRUE(fs::is_directory(work_ / "config.ini"));
