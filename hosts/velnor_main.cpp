@@ -68,6 +68,15 @@ int main(int argc, char** argv) {
     std::cout.flush();
     return std::cout ? 0 : 4;
   }
+  // The window's display first: a start that ends for want of one makes no folder.
+  const bool window = !options.headless && !options.listPorts;
+  if (window) {
+    std::string reason;
+    if (!PrepareWindow(&reason)) {
+      std::cerr << title << ": " << reason << std::endl;
+      return 2;
+    }
+  }
   if (options.fromMenu) {
     std::string reason;
     if (!EnterMenuFolder(&reason)) {
