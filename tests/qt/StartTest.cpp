@@ -225,6 +225,7 @@ class MenuStart : public ::testing::Test {
     previous_ = fs::current_path();
     Keep("HOME", home_.string());
     Keep("XDG_CONFIG_HOME", (home_ / ".config").string());
+    Keep("XDG_DOCUMENTS_DIR", std::nullopt);
   }
   ~MenuStart() override {
     std::error_code ignored;
@@ -238,12 +239,17 @@ class MenuStart : public ::testing::Test {
 
   fs::path home_;
 
- private:
-  void Keep(const std::string& name, const std::string& value) {
+  // Sets (or with nullopt removes) a variable until the test ends.
+  void Keep(const std::string& name, const std::optional<std::string>& value) {
     const char* old = std::getenv(name.c_str());
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    ::setenv(name.c_str(), value.c_str(), 1);
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
   }
+
+ private:
 
   fs::path previous_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
@@ -279,4 +285,49 @@ TEST_F(MenuStart, SaysWhyWhenTheFolderCannotBeMade) {
   EXPECT_FALSE(EnterMenuFolder(&error));
   EXPECT_NE(error.find("Documents/Velnor"), std::string::npos) << error;
   EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST_F(MenuStart, FollowsXdgDocumentsDirOfTheEnvironment) {
+  Keep("XDG_DOCUMENTS_DIR", (home_ / "Papers").string());
+  std::string error;
+  ASSERT_TRUE(EnterMenuFolder(&error)) << error;
+  EXPECT_EQ(fs::current_path(), home_ / "Papers" / "Velnor");
+}
+
+// Without a usable HOME there is no documents folder: the start is refused with a reason, and
+// no folder is made at / or under the current directory.
+TEST_F(MenuStart, RefusesAHomeThatIsUnsetOrRelative) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> home;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt, "HOME is not set"},
+      {"empty", "", "HOME is not set"},
+      {"relative", "relative-home", "HOME is not an absolute path (relative-home)"},
+  };
+  const bool rootHadDocuments = fs::exists("/Documents");
+  fs::current_path(home_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Keep("HOME", c.home);
+    std::string error;
+    EXPECT_FALSE(EnterMenuFolder(&error));
+    EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+    EXPECT_EQ(fs::current_path(), home_);
+    EXPECT_TRUE(fs::is_empty(home_)) << "a folder was made under the current directory";
+    if (!rootHadDocuments) {
+      EXPECT_FALSE(fs::exists("/Documents")) << "a folder was made at /";
+      std::error_code ignored;
+      fs::remove_all("/Documents", ignored);
+    }
+  }
+}
+
+TEST_F(MenuStart, TheReasonForAFolderThatCannotBeMadeSaysWhy) {
+  std::ofstream(home_ / "Documents") << "a file where the folder would be";
+  std::string error;
+  EXPECT_FALSE(EnterMenuFolder(&error));
+  EXPECT_EQ(error, "cannot make the folder " + (home_ / "Documents" / "Velnor").string() + ": Not a directory");
 }
