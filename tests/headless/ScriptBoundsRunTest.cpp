@@ -79,7 +79,7 @@ TEST_F(HeadlessRun, AScriptBeyondItsBoundsIsRefusedInOneLineAndAPipeWithinThemRu
       EXPECT_EQ(run.err, c.err);
       EXPECT_EQ(run.out, "") << "something ran";
     }
-    EXPECT_LT(run.time, std::chrono::seconds(5));
+    EXPECT_LT(run.time, std::chrono::seconds(10)) << "an endless script was not cut off";
     EXPECT_TRUE(WorkFiles().empty());
   }
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/WindowEntry.h"
+#include "hosts/qt/DisplayProbe.h"
 #include "platform/FileDescriptor.h"
 #include "qt/Xvfb.h"
 #include "support/HeadlessRun.h"
@@ -192,7 +193,13 @@ TEST_F(WindowStart, AStuckOrRefusingDisplayEndsInOneLineWithinSeconds) {
     EXPECT_FALSE(run.killed) << "the start hung";
     EXPECT_EQ(run.signal, 0);
     ExpectNoDisplayLine(run, c.reason);
-    EXPECT_LT(run.time, std::chrono::seconds(c.waits ? 6 : 2));
+    // A silent display is given its whole answer time and no more; the others do not wait it out.
+    if (c.waits) {
+      EXPECT_GE(run.time, kDisplayAnswerTime);
+      EXPECT_LT(run.time, kDisplayAnswerTime + std::chrono::seconds(3));
+    } else {
+      EXPECT_LT(run.time, kDisplayAnswerTime);
+    }
     EXPECT_TRUE(WorkFiles().empty());
   }
 }
