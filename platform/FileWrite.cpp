@@ -51,17 +51,18 @@ struct Place {
   std::string name;
 };
 
-// The folder's path as the system knows it now; " (deleted)" is left off a removed one.
+// "the folder PATH", the path as the system knows it now (" (deleted)" left off a removed
+// one), or "the working directory" when it cannot be had.
 std::string FolderName(int directory) {
   const std::string link =
       directory == AT_FDCWD ? std::string("/proc/self/cwd") : "/proc/self/fd/" + std::to_string(directory);
   std::string target(PATH_MAX, '\0');
   const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-  if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return "of the working directory";
+  if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return "the working directory";
   target.resize(static_cast<std::size_t>(length));
   constexpr std::string_view kDeleted = " (deleted)";
   if (target.ends_with(kDeleted)) target.resize(target.size() - kDeleted.size());
-  return target;
+  return "the folder " + target;
 }
 
 bool FolderRemoved(int directory) {
@@ -76,11 +77,11 @@ bool FolderFailed(int directory, std::string* error) {
   if (error) {
     *error = std::strerror(code);
     if (code == ENOENT && FolderRemoved(directory))
-      *error += " (the folder " + FolderName(directory) + " was removed)";
+      *error += " (" + FolderName(directory) + " was removed)";
     else if (code == EACCES || code == EPERM)
-      *error += " (the folder " + FolderName(directory) + " may not be written)";
+      *error += " (" + FolderName(directory) + " may not be written)";
     else if (code == EROFS)
-      *error += " (the folder " + FolderName(directory) + ")";
+      *error += " (" + FolderName(directory) + ")";
   }
   errno = code;
   return false;
