@@ -137,8 +137,9 @@ void RemoveStaleTemporaries(int directory, const std::string& name) {
   while (const dirent* entry = ::readdir(entries))
     if (IsTemporaryOf(entry->d_name, name)) stale.emplace_back(entry->d_name);
   for (const std::string& temporary : stale) {
-    FileDescriptor file(::openat(directory, temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file) file.reset(::openat(directory, temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    constexpr int kNothingFollowed = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    FileDescriptor file(::openat(directory, temporary.c_str(), O_RDONLY | kNothingFollowed));
+    if (!file) file.reset(::openat(directory, temporary.c_str(), O_WRONLY | kNothingFollowed));
     struct stat held {}, named {};
     if (!file || ::fstat(file.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a writer is at work
@@ -337,7 +338,10 @@ bool WriteWholeFile(const std::string& path, std::string_view data, std::string*
   // looked at (a link swapped in meanwhile is not followed).
   FileDescriptor original(
       ::openat(place.directory, place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!original) return errno == ELOOP ? Replace(place, data, nullptr, nullptr, error) == Replaced::Done : Failed(error);
+  if (!original) {
+    if (errno != ELOOP) return Failed(error);
+    return Replace(place, data, nullptr, nullptr, error) == Replaced::Done;
+  }
   if (::fstat(original.get(), &was) != 0) return Failed(error);
   if (!S_ISREG(was.st_mode)) return FailedWith(EINVAL, error);
   // A second name of the file would keep the old content after a rename: write in place.

@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string TooLarge() { return "error: the script is larger than 1 MiB (" + std::to_string(kScriptSizeLimit) + " bytes)"; }
+std::string TooLarge() {
+  return "error: the script is larger than 1 MiB (" + std::to_string(kScriptSizeLimit) + " bytes)";
+}
 
 ScriptSource Read(int fd, const std::string& what) {
   bool tooLarge = false;

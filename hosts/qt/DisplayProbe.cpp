@@ -70,7 +70,8 @@ class CaughtStandardError {
     saved_.reset();
     std::string text;
     char buffer[512];
-    for (ssize_t got; (got = ::read(read_.get(), buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(read_.get(), buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(got));
     for (char& c : text)
       if (c == '\n' || c == '\r') c = ' ';
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -113,8 +114,8 @@ Finding WaylandSocketFinding(const std::string& socket) {
   errno = 0;
   const long fd = std::strtol(socket.c_str(), &end, 10);
   struct stat status {};
-  if (socket.empty() || *end != '\0' || errno != 0 || fd < 0 || fd > 65535 || ::fstat(static_cast<int>(fd), &status) != 0 ||
-      !S_ISSOCK(status.st_mode))
+  if (socket.empty() || *end != '\0' || errno != 0 || fd < 0 || fd > 65535 ||
+      ::fstat(static_cast<int>(fd), &status) != 0 || !S_ISSOCK(status.st_mode))
     return "WAYLAND_SOCKET=" + socket + " is no open socket";
   return {};
 }

@@ -31,7 +31,6 @@ std::string ScriptOfSize(std::size_t size, const std::string& last) {
 
 TEST_F(HeadlessRun, AScriptBeyondItsBoundsIsRefusedInOneLineAndAPipeWithinThemRuns) {
   const fs::path file = root_ / "bounded.txt";
-  const fs::path fifo = root_ / "script.fifo";
   ASSERT_EQ(ScriptOfSize(kScriptSizeLimit, "dump\n").size(), kScriptSizeLimit);
   struct Case {
     const char* name;
@@ -57,8 +56,8 @@ TEST_F(HeadlessRun, AScriptBeyondItsBoundsIsRefusedInOneLineAndAPipeWithinThemRu
       {"a pipe of 1 MiB", onInput(ScriptOfSize(kScriptSizeLimit, "dump\n")), standardInput, 0, ""},
       {"a line one byte too long", fromFile("dump\n#" + std::string(kScriptLineLimit, 'x') + "\n"), scriptFile, 2,
        "error: line 2: longer than 4096 bytes\n"},
-      {"a line of 4096 bytes with a carriage return", fromFile("#" + std::string(kScriptLineLimit - 1, 'x') + "\r\ndump\n"),
-       scriptFile, 0, ""},
+      {"a line of 4096 bytes with a carriage return",
+       fromFile("#" + std::string(kScriptLineLimit - 1, 'x') + "\r\ndump\n"), scriptFile, 0, ""},
       {"a pipe with one line too long and no line feed", onInput("dump\n" + std::string(kScriptLineLimit + 1, 'x')),
        standardInput, 2, "error: line 2: longer than 4096 bytes\n"},
   };

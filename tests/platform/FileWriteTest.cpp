@@ -82,7 +82,8 @@ constexpr std::uint32_t kUserObject = 0x01, kNamedUser = 0x02, kGroupObject = 0x
 constexpr std::uint32_t kNoId = 0xFFFFFFFF;
 
 void SetAttribute(const fs::path& path, const std::string& name, const std::string& value) {
-  ASSERT_EQ(::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0), 0) << name << ": " << std::strerror(errno);
+  ASSERT_EQ(::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0), 0)
+      << name << ": " << std::strerror(errno);
 }
 
 // What a file is, beyond its content.
