@@ -4,6 +4,7 @@
 #include "app/AboutDlg.h"
 #include "app/MainDlg.h"
 #include "platform/WinApp.h"
+#include "serial/ConfigFile.h"
 
 CMainDlg::CMainDlg(CWnd* pParent)
     : CDialog(IDD_MAIN_DIALOG, pParent),
@@ -37,7 +38,7 @@ BOOL CMainDlg::OnInitDialog() {
   InitPlotArea();
 
   if (ReadConfig() == 0)
-    MessageBox("Don't open config file!");
+    MessageBox(NoConfigFileText());
   else if (m_nPortIndex == 0 && m_nBaudRate == 0)
     MessageBox("Config file error, cann't config serial port!");
   else

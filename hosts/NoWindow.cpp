@@ -9,6 +9,11 @@ constexpr const char* kNoWindow = "this build has no window; run it with --headl
 
 }  // namespace
 
+bool PrepareWindow(std::string* error) {
+  *error = kNoWindow;
+  return false;
+}
+
 int RunWindow(int, char**, const std::string& title) {
   std::cerr << title << ": " << kNoWindow << std::endl;
   return 2;

@@ -4,8 +4,12 @@
 
 #include <string>
 
-// Runs the program in its window. Returns the exit status: 0, or 2 when there is no display to
-// show the window on (or no window in this build).
+// Whether the window can be shown, asked before anything of the window is made: false, with
+// one line saying why in `error`, when there is no display to show it on within a few seconds
+// (or no window in this build).
+bool PrepareWindow(std::string* error);
+
+// Runs the program in its window, once PrepareWindow has said it can. Returns the exit status.
 int RunWindow(int argc, char** argv, const std::string& title);
 
 // The working directory of a start from the desktop's applications menu: makes the folder

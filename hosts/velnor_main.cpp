@@ -1,6 +1,5 @@
 // The program's entry: reads the command line, picks the host and runs the application.
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 #include "ProgramIdentity.h"
@@ -9,6 +8,7 @@
 #include "hosts/WindowEntry.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/Script.h"
+#include "hosts/headless/ScriptSource.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/PortOptions.h"
@@ -30,19 +30,12 @@ std::string ProgramTitle(const char* argv0) {
 }
 
 int RunHeadless(const CommandLine& options, const std::string& title) {
-  std::string text;
-  if (options.scriptPath) {
-    std::string reason;
-    auto content = ReadWholeFile(*options.scriptPath, &reason);
-    if (!content) {
-      std::cerr << title << ": cannot read script " << *options.scriptPath << ": " << reason << std::endl;
-      return 2;
-    }
-    text = std::move(*content);
-  } else {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  ScriptSource source = ReadScript(options.scriptPath, title);
+  if (!source.text) {
+    std::cerr << source.refusal << std::endl;
+    return 2;
   }
-  ParsedScript script = ParseScript(text, *FindDialogTemplate(IDD_MAIN_DIALOG));
+  ParsedScript script = ParseScript(*source.text, *FindDialogTemplate(IDD_MAIN_DIALOG));
   if (!script.error.empty()) {
     std::cerr << "error: " << script.error << std::endl;
     return 2;
@@ -65,13 +58,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   const CommandLine& options = parsed.options;
-  if (options.help) {
-    std::cout << UsageText(title);
-    return 0;
+  // What is printed and ends the program: status 4, as for a headless run, when standard
+  // output cannot take it.
+  if (options.help || options.version) {
+    if (options.help)
+      std::cout << UsageText(title);
+    else
+      std::cout << title << " " << kVelnorVersion << '\n';
+    std::cout.flush();
+    return std::cout ? 0 : 4;
   }
-  if (options.version) {
-    std::cout << title << " " << kVelnorVersion << std::endl;
-    return 0;
+  // The window's display first: a start that ends for want of one makes no folder.
+  const bool window = !options.headless && !options.listPorts;
+  if (window) {
+    std::string reason;
+    if (!PrepareWindow(&reason)) {
+      std::cerr << title << ": " << reason << std::endl;
+      return 2;
+    }
   }
   if (options.fromMenu) {
     std::string reason;

@@ -1,14 +1,12 @@
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,49 +67,6 @@ bool ReadPieces(int fd, const std::function<bool(std::string_view)>& take, std::
   }
 }
 
-// A name for a new file beside `name`: hidden, and random, so that no other process can have
-// prepared it.
-std::string TemporaryName(const std::string& name) {
-  unsigned random = 0;
-  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
-    random = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-             static_cast<unsigned>(::getpid());
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%08x", random);
-  return "." + name + suffix;
-}
-
-bool WriteAll(int fd, std::string_view data, std::string* error) {
-  while (!data.empty()) {
-    const ssize_t put = ::write(fd, data.data(), data.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return Failed(error);
-    }
-    data.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-// A new file beside `name`, under a name of its own in `temporary`; -1 (and errno) when it
-// cannot be created.
-int CreateTemporary(int directory, const std::string& name, std::string& temporary) {
-  for (int attempt = 0;; ++attempt) {
-    temporary = TemporaryName(name);
-    const int fd = ::openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST || attempt == 16) return fd;
-  }
-}
-
-// `data` into the new file, which is then synced and closed.
-bool FillAndClose(FileDescriptor& file, std::string_view data, std::optional<mode_t> mode, std::string* error) {
-  if (!WriteAll(file.get(), data, error)) return false;
-  if (mode && ::fchmod(file.get(), *mode) != 0) return Failed(error);
-  if (::fsync(file.get()) != 0) return Failed(error);
-  if (!file.close()) return Failed(error);
-  return true;
-}
-
 }  // namespace
 
 bool ReadRegularFile(const std::string& path, const std::function<bool(std::string_view)>& take, std::string* error) {
@@ -160,40 +115,25 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
   }
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view data, std::string* error) {
-  // The directory by a descriptor, or the current one; the name alone within it, so that the
-  // depth of the current directory does not matter.
-  const std::size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  FileDescriptor opened;
-  int directory = AT_FDCWD;
-  if (slash != std::string::npos) {
-    const std::string directoryPath = slash == 0 ? "/" : path.substr(0, slash);
-    opened.reset(::open(directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!opened) return Failed(error);
-    directory = opened.get();
+std::optional<std::string> ReadAtMost(int fd, std::size_t limit, bool& tooLarge, std::string* error) {
+  tooLarge = false;
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const std::size_t room = limit - content.size() + 1;  // one byte past the limit tells
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, room));
+    if (got == 0) return content;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Failed(error);
+      return std::nullopt;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+    if (content.size() > limit) {
+      tooLarge = true;
+      return std::nullopt;
+    }
   }
-  if (name.empty() || name == "." || name == "..") {
-    errno = EISDIR;
-    return Failed(error);
-  }
-
-  // A regular file under the name keeps its permissions, and one that may not be written is
-  // left as it is, as when it was written in place. Anything else there is simply replaced.
-  std::optional<mode_t> mode;
-  struct stat previous {};
-  if (::fstatat(directory, name.c_str(), &previous, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(previous.st_mode)) {
-    if (::faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0) return Failed(error);
-    mode = previous.st_mode & 0777;
-  }
-
-  std::string temporary;
-  FileDescriptor file(CreateTemporary(directory, name, temporary));
-  if (!file) return Failed(error);
-  bool replaced = FillAndClose(file, data, mode, error);
-  if (replaced && ::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) replaced = Failed(error);
-  if (!replaced) ::unlinkat(directory, temporary.c_str(), 0);
-  return replaced;
 }
 
 std::optional<std::string> CurrentDirectory(std::string* error) {

@@ -35,11 +35,22 @@ std::optional<std::string> ReadTextFile(const std::string& path, std::string* er
 // cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 
-// Replaces the file at `path` with `data`, whole or not at all: `data` goes to a new file in the
-// same directory, which is synced and then renamed over the name. Whatever lies under the name
-// (a link, a FIFO) is replaced, never followed or opened; a regular file there keeps its
-// permissions, and one that may not be written is left alone. False (and the reason in `error`)
-// when any step fails; the previous file is then untouched and nothing is left behind.
+// What the open descriptor `fd` gives until its end, a pipe or a device included, but no more
+// than `limit` bytes: nullopt (and the reason in `error`) when it cannot be read, and with
+// `tooLarge` set when more than `limit` bytes come, which is found out after reading at most
+// one byte past the limit, so an endless source (/dev/zero) ends at once.
+std::optional<std::string> ReadAtMost(int fd, std::size_t limit, bool& tooLarge, std::string* error = nullptr);
+
+// Writes `data` as the whole file at `path`, or leaves the file as it was; the one way the
+// program writes a file. A new file in the same directory, synced and then renamed over the
+// name, where that keeps all the old file had: owner and group, mode, access control list and
+// extended attributes, its single name. Otherwise (another user's file, a folder this process
+// may not write, a second hard link) the file is written in place, after room for all of
+// `data` has been reserved, so that a full disk or a size limit leaves the old content. A link,
+// FIFO or device under the name is replaced, never followed or opened; a regular file that may
+// not be written is left alone. Temporary files of the name that an earlier writer left behind
+// (`.NAME.XXXXXXXX`, after a kill) are removed. False (and the reason in `error`, naming the
+// folder when the folder is the cause) when any step fails; nothing is then left behind.
 bool WriteWholeFile(const std::string& path, std::string_view data, std::string* error = nullptr);
 
 // The current directory, or nullopt (and the reason in `error`) when it cannot be had.

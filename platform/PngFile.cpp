@@ -1,33 +1,31 @@
 #include "platform/PngFile.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include <png.h>
 
+#include "platform/Files.h"
 #include "platform/Surface.h"
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// libpng's output: the encoded bytes gather in memory.
+void Append(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
 
-// Writes width x height pixels (0xAARRGGBB, row by row from the top) as RGB or, with
-// `alpha`, as RGBA.
+void NothingToFlush(png_structp) {}
+
+// Encodes width x height pixels (0xAARRGGBB, row by row from the top) as RGB or, with `alpha`,
+// as RGBA, and writes the picture as every file is written.
 bool WritePixels(int width, int height, const std::uint32_t* pixels, bool alpha, const std::string& path,
                  std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return fail(std::strerror(errno));
-
+  std::string encoded;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -37,9 +35,9 @@ bool WritePixels(int width, int height, const std::uint32_t* pixels, bool alpha,
   // libpng reports its errors by jumping back here.
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return fail("cannot write the picture");
+    return fail("cannot encode the picture");
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &encoded, Append, NothingToFlush);
   const std::size_t channels = alpha ? 4 : 3;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -59,8 +57,7 @@ bool WritePixels(int width, int height, const std::uint32_t* pixels, bool alpha,
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) return fail(std::strerror(errno));
-  return true;
+  return WriteWholeFile(path, encoded, error);
 }
 
 }  // namespace

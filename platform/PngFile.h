@@ -1,4 +1,4 @@
-// Writes a surface or an icon image as a PNG picture.
+// Writes a surface or an icon image as a PNG picture, through the one file writer (Files.h).
 #pragma once
 
 #include <string>

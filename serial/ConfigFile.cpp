@@ -18,6 +18,14 @@ int CMainDlg::ReadConfig() {
   return 1;
 }
 
+std::string NoConfigFileText() {
+  std::string reason;
+  const bool read = ReadRegularFile(kConfigFileName, [](std::string_view) { return false; }, &reason);
+  std::string text = "Don't open config file!";
+  if (!read) text += "\n" + std::string(kConfigFileName) + ": " + reason;
+  return text;
+}
+
 int CMainDlg::WriteConfig() {
   UpdateData(TRUE);
   std::string text;

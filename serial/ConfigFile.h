@@ -26,6 +26,10 @@ class ConfigFieldSplitter {
   std::size_t field_ = 0;
 };
 
+// The text of the box shown when "config.ini" cannot be read at the start: the sentence, and on
+// a second line the file and why it cannot be read (it is missing, no regular file, too large).
+std::string NoConfigFileText();
+
 // The first four fields of the file's text, as ConfigFieldSplitter takes them.
 std::array<std::string, 4> SplitConfigFields(std::string_view text);
 

@@ -191,6 +191,11 @@ ParsedScript ParseScript(std::string_view text, const DialogTemplate& mainDialog
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > kScriptLineLimit) {
+      script.error = "line " + std::to_string(lineNumber) + ": longer than " + std::to_string(kScriptLineLimit) + " bytes";
+      script.commands.clear();
+      return script;
+    }
     std::size_t first = 0;
     while (first < line.size() && IsBlank(line[first])) ++first;
     if (first == line.size() || line[first] == '#') continue;

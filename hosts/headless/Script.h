@@ -8,6 +8,10 @@
 #include "platform/DialogTemplate.h"
 #include "platform/Types.h"
 
+// The longest line a script may have, its line feed not counted: a command is a few words,
+// and TEXT of `type` fits the longest edit box many times over.
+constexpr std::size_t kScriptLineLimit = 4096;
+
 enum class Verb {
   Click, Key, Focus, Type, Choose, Wait, AwaitBox, PortDialog, OpenFile, Shot, Dump, Close, Cancel,
   Pointer, PointerClick
@@ -31,5 +35,6 @@ struct ParsedScript {
 };
 
 // Checks every line against the main dialog's template: ids must name controls a person can
-// use that way (visible, enabled, of the right kind).
+// use that way (visible, enabled, of the right kind); no line may be longer than
+// kScriptLineLimit bytes.
 ParsedScript ParseScript(std::string_view text, const DialogTemplate& mainDialog);

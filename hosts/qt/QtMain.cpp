@@ -13,11 +13,14 @@
 #include "platform/Runtime.h"
 #include "res/ProgramResourceProvider.h"
 
+bool PrepareWindow(std::string* error) {
+  std::string reason;
+  if (PrepareDisplay(&reason)) return true;
+  *error = "no display to show the window on (" + reason + "); run with --headless";
+  return false;
+}
+
 int RunWindow(int argc, char** argv, const std::string& title) {
-  if (!PrepareDisplay()) {
-    std::cerr << title << ": no display to show the window on; run with --headless" << std::endl;
-    return 2;
-  }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(title));
   // The name of the desktop entry: the Wayland app id, and how the taskbar finds the icon.

@@ -30,7 +30,7 @@ constexpr rlim_t kMemoryLimit = 512u << 20;
 // device without end is killed at this limit and fails.
 constexpr std::chrono::seconds kTimeLimit{30};
 
-const std::string kNoConfigBox = "box: Don't open config file!\n";
+const std::string kNoConfigBox = "box: Don't open config file!\\nconfig.ini: No such file or directory\n";
 
 RunSetup Bounded() {
   RunSetup setup;
@@ -149,7 +149,8 @@ TEST_F(FileSafetyRun, AConfigFileThatIsNoRegularFileOrTooLargeIsNotOpenedAndClos
     const Outcome run = RunScript("close\n", {}, Bounded());
     ExpectBounded(run);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kNoConfigBox);
+    // The box says why the file is not read.
+    EXPECT_EQ(run.out, "box: Don't open config file!\\nconfig.ini: " + std::string(source.reason) + "\n");
     if (std::string(source.name) == "a directory") {
       // A directory is not replaced, and the failure at close is silent.
       EXPECT_TRUE(fs::is_directory(work_ / "config.ini"));
@@ -306,6 +307,39 @@ TEST_F(FileSafetyRun, AFifoOrLinkPlantedUnderANameIsReplacedAndNeverFollowed) {
 
     for (const auto& entry : fs::directory_iterator(work_)) fs::remove(entry.path());
   }
+}
+
+// A run killed while it wrote leaves its temporary files (".NAME.XXXXXXXX"); the next run that
+// writes those names removes them.
+TEST_F(FileSafetyRun, TemporaryFilesOfAKilledRunGoAtTheNextWrite) {
+  const std::vector<std::string> leftOver = {".SensorAllData.txt.0badc0de", ".SensorAvg.txt.00000000",
+                                             ".sensor1.txt.abcdef01", ".config.ini.12345678"};
+  for (const std::string& name : leftOver) std::ofstream(work_ / name) << "half written";
+  WriteConfig("1;115200;0;250;");
+  auto device = StartDevice();
+  ASSERT_TRUE(device);
+  const Outcome run = WriteEverything(*device, Bounded());
+  ExpectBounded(run);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> names = WorkFiles();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"SensorAllData.txt", "SensorAvg.txt", "config.ini", "sensor1.txt"}));
+}
+
+// The working directory removed while the program runs: the box of a failed write names it.
+TEST_F(FileSafetyRun, AWorkingDirectoryRemovedDuringARunIsNamedInTheReason) {
+  const fs::path gone = root_ / "gone";
+  fs::create_directory(gone);
+  RunSetup setup = Bounded();
+  setup.directory = ::open(gone.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(setup.directory, 0);
+  fs::remove(gone);
+  const Outcome run = RunScript("click 1005\n", {}, setup);
+  ::close(setup.directory);
+  ExpectBounded(run);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("No such file or directory (the folder " + gone.string() + " was removed)"), std::string::npos)
+      << run.out;
 }
 
 // The working directory lies deeper than a path may be long (4096 characters): every file is

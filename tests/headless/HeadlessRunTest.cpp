@@ -26,7 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const std::string kNoConfigBox = "box: Don't open config file!\n";
+// The start-up box without "config.ini": the sentence, and the file and the reason on a second line.
+const std::string kNoConfigBox = "box: Don't open config file!\\nconfig.ini: No such file or directory\n";
 
 // The object of the one `dump:` line of the output.
 json DumpOf(const std::string& out) {

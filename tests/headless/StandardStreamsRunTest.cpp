@@ -72,4 +72,22 @@ TEST_F(HeadlessRun, AStandardOutputThatCannotBeWrittenEndsWithStatus4AfterEveryC
   }
 }
 
+// What only prints and ends (--help, --version, --list-ports) ends with 4 as well when its
+// output cannot be written.
+TEST_F(HeadlessRun, PrintingAndEndingIntoAFullDeviceEndsWithStatus4) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"--version"}, {"--list-ports"}}) {
+    SCOPED_TRACE(arguments.front());
+    RunSetup full;
+    full.outputFile = "/dev/full";
+    EXPECT_EQ(Run(arguments, full).status, 4);
+    RunSetup gone;
+    gone.outputReaderGone = true;
+    const Outcome run = Run(arguments, gone);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(Run(arguments).status, 0);
+  }
+}
+
 }  // namespace

@@ -19,7 +19,7 @@ constexpr int kDisplayFd = 3;
 
 }  // namespace
 
-std::unique_ptr<Xvfb> Xvfb::Start(std::string* error) {
+std::unique_ptr<Xvfb> Xvfb::Start(std::string* error, const std::string& authority) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     *error = std::string("pipe: ") + std::strerror(errno);
@@ -29,7 +29,12 @@ std::unique_ptr<Xvfb> Xvfb::Start(std::string* error) {
   // number once it accepts connections.
   const std::string fd = std::to_string(kDisplayFd);
   std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                                   "-nolisten", "tcp", nullptr};
+                                   "-nolisten", "tcp"};
+  if (!authority.empty()) {
+    argv.push_back("-auth");
+    argv.push_back(authority.c_str());
+  }
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
     *error = std::string("fork: ") + std::strerror(errno);

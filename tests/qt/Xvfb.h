@@ -11,7 +11,8 @@ class Xvfb {
  public:
   // Starts the server and waits until it takes connections; nullptr, with the reason in
   // `error`, when it cannot.
-  static std::unique_ptr<Xvfb> Start(std::string* error);
+  // `authority`: a file of X authority the server checks clients against (-auth), or none.
+  static std::unique_ptr<Xvfb> Start(std::string* error, const std::string& authority = {});
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;

@@ -273,8 +273,10 @@ TEST_F(AverageReportTest, AReadOnlyDirectoryIsOneBoxNamingTheReport) {
       ASSERT_TRUE(user.Dropped());
       ClickAverage(dlg);
     }
+    // The reason names the folder: the folder, not the report, is what may not be written.
     EXPECT_EQ(host_.BoxTexts(), std::vector<std::string>{"Cannot write \"" + (fs::current_path() / kReport).string() +
-                                                         "\": " + std::strerror(EACCES)});
+                                                         "\": " + std::strerror(EACCES) + " (the folder " +
+                                                         fs::current_path().string() + " may not be written)"});
     EXPECT_EQ(dlg.m_avgFrames[0][1], 0x40);
   });
   fs::permissions(dir_.Path(), fs::perms::owner_all);

@@ -88,7 +88,7 @@ TEST_F(ConfigFileTest, StartUpTakesPortBaudRateAndBoundsFromTheFile) {
                                  (dir_.Path() / "no-such-device").string() + ": no such device: is the adapter plugged in?";
   const char* const kConfigError = "Config file error, cann't config serial port!";
   const Case cases[] = {
-      {std::nullopt, 0, 0, 0, 0, "Don't open config file!", "", ""},
+      {std::nullopt, 0, 0, 0, 0, "Don't open config file!\nconfig.ini: No such file or directory", "", ""},
       {"3;9600;0;250;\r\n", 2, 9600, 0, 250, kPortFails, {}, {}},
       {"3;9600;0;250\r\n", 2, 9600, 0, 250, kPortFails, {}, {}},
       {"0;9600;", 0, 9600, 0, 0, kPortFails, {}, {}},

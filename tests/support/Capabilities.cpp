@@ -1,6 +1,9 @@
 #include "support/Capabilities.h"
 
 #include <linux/capability.h>
+#include <sys/types.h>
+
+#include <vector>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,4 +37,33 @@ WithoutCapabilities::~WithoutCapabilities() {
   caps[0].effective = saved_[0];
   caps[1].effective = saved_[1];
   Set(caps);
+}
+
+namespace {
+
+// The current file-system user or group id: setting an invalid one changes nothing and
+// returns it.
+long FileSystemId(long call) { return ::syscall(call, -1); }
+
+}  // namespace
+
+AsUser::AsUser(unsigned uid, unsigned gid, std::initializer_list<unsigned> groups) {
+  const long count = ::syscall(SYS_getgroups, 0, nullptr);
+  if (count < 0) return;
+  std::vector<gid_t> saved(static_cast<std::size_t>(count));
+  if (::syscall(SYS_getgroups, saved.size(), saved.data()) != count) return;
+  savedGroups_.assign(saved.begin(), saved.end());
+  const std::vector<gid_t> list(groups.begin(), groups.end());
+  if (::syscall(SYS_setgroups, list.size(), list.data()) != 0) return;
+  ::syscall(SYS_setfsgid, gid);
+  ::syscall(SYS_setfsuid, uid);
+  taken_ = FileSystemId(SYS_setfsuid) == static_cast<long>(uid) && FileSystemId(SYS_setfsgid) == static_cast<long>(gid);
+}
+
+AsUser::~AsUser() {
+  // Back to root: the file-system ids first, which gives the capabilities back, then the groups.
+  ::syscall(SYS_setfsuid, 0);
+  ::syscall(SYS_setfsgid, 0);
+  const std::vector<gid_t> saved(savedGroups_.begin(), savedGroups_.end());
+  ::syscall(SYS_setgroups, saved.size(), saved.data());
 }

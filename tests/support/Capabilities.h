@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 class WithoutCapabilities {
  public:
@@ -19,4 +20,24 @@ class WithoutCapabilities {
  private:
   bool dropped_ = false;
   unsigned saved_[2] = {0, 0};
+};
+
+// Runs the calling thread's file accesses as another user for the object's life: its files are
+// made, opened and checked with `uid`, `gid` and the supplementary `groups`, and without the
+// capabilities that let root past those checks, as that user's program would be. Linux keeps
+// these ids per thread (the system calls are made directly, not through the C library, which
+// would change every thread), so the rest of the process stays root.
+class AsUser {
+ public:
+  AsUser(unsigned uid, unsigned gid, std::initializer_list<unsigned> groups = {});
+  ~AsUser();
+  AsUser(const AsUser&) = delete;
+  AsUser& operator=(const AsUser&) = delete;
+
+  // False when the ids could not be taken (a test then skips).
+  bool Taken() const { return taken_; }
+
+ private:
+  bool taken_ = false;
+  std::vector<unsigned> savedGroups_;
 };

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <string_view>
 #include <utility>
 
 #include "platform/FileDescriptor.h"
@@ -158,11 +159,18 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const RunSet
     return {};
   }
   if (setup.outputReaderGone) outRead.reset();
+  int inPipe[2] = {-1, -1};
+  if (setup.input && ::pipe2(inPipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "cannot make a pipe";
+    return {};
+  }
+  FileDescriptor inRead(inPipe[0]), inWrite(inPipe[1]);
+  const std::string inputFile = setup.inputFile.value_or("/dev/null");
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = setup.input ? ::dup(inPipe[0]) : ::open(inputFile.c_str(), O_RDONLY);
     const int out = setup.outputFile ? ::open(outputFile.c_str(), O_WRONLY) : outPipe[1];
     if (in < 0 || out < 0) ::_exit(127);
     if (setup.directory >= 0 ? ::fchdir(setup.directory) != 0 : ::chdir(workPath.c_str()) != 0) ::_exit(127);
@@ -191,6 +199,25 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const RunSet
   }
   outWrite.reset();
   errWrite.reset();
+  inRead.reset();
+  // The input is written while the output is drained: the program may answer before it has
+  // read all of it, or stop reading.
+  std::thread feeder;
+  if (setup.input)
+    feeder = std::thread([&inWrite, text = *setup.input] {
+      // A program that stops reading makes the write fail, not this process end.
+      sigset_t pipeSignal;
+      ::sigemptyset(&pipeSignal);
+      ::sigaddset(&pipeSignal, SIGPIPE);
+      ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+      std::string_view rest = text;
+      while (!rest.empty()) {
+        const ssize_t put = ::write(inWrite.get(), rest.data(), rest.size());
+        if (put <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(put));
+      }
+      inWrite.reset();
+    });
 
   Outcome outcome;
   if (pid < 0) {
@@ -199,6 +226,10 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const RunSet
   }
   const auto deadline = start + setup.timeLimit;
   Drain(outRead.get(), errRead.get(), outcome.out, outcome.err, deadline);
+  if (feeder.joinable()) {
+    if (outcome.killed || std::chrono::steady_clock::now() >= deadline) ::kill(pid, SIGKILL);
+    feeder.join();
+  }
   outRead.reset();
   errRead.reset();
 

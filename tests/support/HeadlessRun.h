@@ -32,6 +32,10 @@ using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std:
 struct RunSetup {
   // Descriptors among 0, 1 and 2 that the program starts with closed.
   std::vector<int> closed;
+  // Standard input comes from this file (such as /dev/zero) instead of /dev/null, or is a pipe
+  // that `input` is written into, then closed.
+  std::optional<std::string> inputFile;
+  std::optional<std::string> input;
   // Standard output goes to this file (such as /dev/full) instead of being captured.
   std::optional<std::string> outputFile;
   // Standard output is a pipe whose reader has gone.
