@@ -12,7 +12,7 @@
 #include "hosts/qt/QtIcon.h"
 #include "platform/DialogUnits.h"
 #include "platform/Input.h"
-#include "platform/PortOptions.h"
+#include "serial/PortOptions.h"
 #include "platform/Wnd.h"
 
 namespace {

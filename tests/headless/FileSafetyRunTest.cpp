@@ -149,11 +149,12 @@ TEST_F(FileSafetyRun, AConfigFileThatIsNoRegularFileOrTooLargeIsNotOpenedAndClos
     const Outcome run = RunScript("close\n", {}, Bounded());
     ExpectBounded(run);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kNoConfigBox);
     if (std::string(source.name) == "a directory") {
-      // A directory is not replaced, and the failure at close is silent.
+      // A directory is not replaced, and the failure at close is reported as for every file.
+      EXPECT_EQ(run.out, kNoConfigBox + "box: Cannot write \"" + (work_ / "config.ini").string() + "\": Is a directory\n");
       EXPECT_TRUE(fs::is_directory(work_ / "config.ini"));
     } else {
+      EXPECT_EQ(run.out, kNoConfigBox);
       EXPECT_EQ(Config(), ";;0;0;");
     }
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{"config.ini"}) << "a temporary file was left behind";
@@ -210,7 +211,7 @@ class FailingWriteRun : public FileSafetyRun {
     for (const auto& [name, content] : kOldFiles) std::ofstream(work_ / name, std::ios::binary) << content;
   }
 
-  // Runs every write, each failing for `reason`: a box for each but "config.ini" (silent), and
+  // Runs every write, each failing for `reason`: a box for each, "config.ini" at the close, and
   // every old file kept byte for byte, with nothing left beside them but `others`.
   void ExpectEveryWriteFailsKeepingTheOldFiles(const RunSetup& setup, const std::string& reason,
                                                const std::set<std::string>& others = {}) {
@@ -222,7 +223,8 @@ class FailingWriteRun : public FileSafetyRun {
     const std::string directory = fs::canonical(work_).string();
     EXPECT_EQ(run.out, "box: Cannot write \"SensorAllData.txt\": " + reason + "\n" +  //
                            "box: Cannot write \"" + directory + "/SensorAvg.txt\": " + reason + "\n" +
-                           "box: Cannot write \"" + directory + "/sensor1.txt\": " + reason + "\n");
+                           "box: Cannot write \"" + directory + "/sensor1.txt\": " + reason + "\n" +
+                           "box: Cannot write \"" + directory + "/config.ini\": " + reason + "\n");
     for (const auto& [name, content] : kOldFiles) EXPECT_EQ(WorkFile(name), content) << name;
     std::set<std::string> expected = others;
     for (const auto& [name, content] : kOldFiles) expected.insert(name);
