@@ -158,7 +158,8 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int baud, 
   // pseudo-terminal it would stay set after a kill and lock every other user out, so there the
   // lock alone keeps other programs away.
   bool exclusive = false;
-  if (!IsPseudoTerminal(fd)) {
+  const bool pseudoTerminal = ::IsPseudoTerminal(fd);
+  if (!pseudoTerminal) {
     if (::ioctl(fd, TIOCEXCL) == 0)
       exclusive = true;
     else if (errno != ENOTTY)
@@ -186,7 +187,7 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int baud, 
   std::string device = std::filesystem::canonical(path, ignored).string();
   if (device.empty()) device = path;
   return std::unique_ptr<SerialPort>(
-      new SerialPort(std::move(port), std::move(wake), path, std::move(device), exclusive));
+      new SerialPort(std::move(port), std::move(wake), path, std::move(device), exclusive, pseudoTerminal));
 }
 
 std::string SerialAccessProblem(const std::string& path) {

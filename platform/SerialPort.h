@@ -52,19 +52,25 @@ class SerialPort {
   // The path it was opened by, and the device that path led to (symbolic links followed).
   const std::string& Path() const { return path_; }
   const std::string& Device() const { return device_; }
+  // A pseudo-terminal's slave side. Once gone it never comes back: its number, freed, names the
+  // next terminal any program makes.
+  bool IsPseudoTerminal() const { return pseudoTerminal_; }
 
  private:
-  SerialPort(FileDescriptor fd, FileDescriptor wakeFd, std::string path, std::string device, bool exclusive)
+  SerialPort(FileDescriptor fd, FileDescriptor wakeFd, std::string path, std::string device, bool exclusive,
+             bool pseudoTerminal)
       : fd_(std::move(fd)),
         wakeFd_(std::move(wakeFd)),
         path_(std::move(path)),
         device_(std::move(device)),
-        exclusive_(exclusive) {}
+        exclusive_(exclusive),
+        pseudoTerminal_(pseudoTerminal) {}
   FileDescriptor fd_;
   FileDescriptor wakeFd_;
   std::string path_;
   std::string device_;
   const bool exclusive_;  // this program set the tty's exclusive flag, and so clears it
+  const bool pseudoTerminal_;
 };
 
 // Why this user cannot open `path` for reading and writing, as the open would say it; empty

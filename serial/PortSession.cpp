@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "app/MainDlg.h"
 #include "platform/Runtime.h"
 #include "platform/SerialPortNames.h"
@@ -13,6 +15,15 @@ namespace {
 
 constexpr Clock::duration kFirstRetry = 100ms;
 constexpr Clock::duration kLongestRetry = 2000ms;
+
+// What tells one symbolic link from the next made under the same name: its own inode and the
+// moment its inode last changed. nullopt when `path` is no link.
+std::optional<std::tuple<dev_t, ino_t, long long>> LinkIdentity(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
+  return std::tuple<dev_t, ino_t, long long>{status.st_dev, status.st_ino,
+                                             status.st_ctim.tv_sec * 1'000'000'000LL + status.st_ctim.tv_nsec};
+}
 
 }  // namespace
 
@@ -73,6 +84,8 @@ void PortSession::Enter(PortState next, std::unique_ptr<SerialPort> opened, std:
       kept_ = settings;
       path_ = port_->Path();
       device_ = port_->Device();
+      pseudoTerminal_ = port_->IsPseudoTerminal();
+      link_ = LinkIdentity(path_);
       StartWorker();
       ShowSettings(settings_);
       break;
@@ -135,10 +148,25 @@ void PortSession::RetryTimerRanOut() {
   TryReopen();
 }
 
+// A pseudo-terminal that went away never comes back: the number it had is given to the next
+// terminal any program makes, which this program must not take (and lock) for the lost one.
+// Its name leads to a new device only when the bench points it there: another path, or a link
+// made anew under the same name.
+bool PortSession::MayBeTheLostDevice(const std::string& path) const {
+  if (!pseudoTerminal_ || path != path_) return true;
+  const auto link = LinkIdentity(path);
+  return link && link != link_;
+}
+
 void PortSession::TryReopen() {
   std::string reason;
   auto problem = SerialPort::OpenProblem::None;
-  auto port = OpenDevice(*settings_, &reason, &problem);
+  const auto path = SerialPortNames::Instance().PathOf(settings_->com.Number());
+  std::unique_ptr<SerialPort> port;
+  if (path && !MayBeTheLostDevice(*path))
+    problem = SerialPort::OpenProblem::Absent;
+  else
+    port = OpenDevice(*settings_, &reason, &problem);
   if (port) {
     Enter(PortState::Open, std::move(port), settings_);
     return;

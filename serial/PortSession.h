@@ -11,6 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+
+#include <sys/types.h>
 
 #include "platform/Clock.h"
 #include "platform/ComName.h"
@@ -95,6 +98,7 @@ class PortSession {
   void StartWorker();
   bool StartWatch();
   void TryReopen();
+  bool MayBeTheLostDevice(const std::string& path) const;
   void ShowSettings(const std::optional<PortSettings>& settings);
 
   CMainDlg& dialog_;
@@ -103,6 +107,10 @@ class PortSession {
   std::optional<PortSettings> kept_;
   std::string path_;    // the path the port was opened by
   std::string device_;  // where that path led
+  bool pseudoTerminal_ = false;  // the device was a pseudo-terminal
+  // The symbolic link the path was when the port opened (device and inode of the link itself
+  // and when it was made), or nullopt when the path is no link.
+  std::optional<std::tuple<dev_t, ino_t, long long>> link_;
   std::string caption_;  // the window's caption before it said that it waits
   std::string watchProblem_;
   Clock::duration retry_{0};

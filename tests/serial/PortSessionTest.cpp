@@ -58,8 +58,8 @@ class PortSessionFixture : public Base {
     Relink();
   }
   // Dispatches what the worker and the watch post, in real time, without moving the clock.
-  bool SettleUntil(const std::function<bool()>& done) {
-    for (const auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
+  bool SettleUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(2ms)) {
       this->Settle();
       if (done()) return true;
@@ -114,6 +114,40 @@ TEST_F(PortSessionTest, ADeviceBackButBusyIsTriedAgainUntilItOpens) {
     EXPECT_EQ(dlg.GetDlgItem(IDC_BAUDRATE)->GetWindowText(), "115200");
     EXPECT_EQ(dlg.GetWindowText(), kCaption);
     EXPECT_TRUE(host_.boxes.empty());
+  });
+}
+
+// A lost pseudo-terminal's number is given to the next terminal any program makes. Waiting for
+// the lost one, the program must not take that stranger (and lock it, so that its owner's own
+// open says "in use by another program"); a link made anew under the name is the bench
+// pointing it at a new device, and that one is opened.
+TEST_F(PortSessionTest, ALostPseudoTerminalsNumberGivenToAnotherTerminalIsLeftAlone) {
+  PortOptions::SetReconnect(true);
+  Run([&](CMainDlg& dlg) {
+    PortSession& session = dlg.m_portSession;
+    ASSERT_EQ(session.State(), PortState::Open);
+    const std::string lost = device_->DevicePath();
+    device_.reset();  // gone for good: its number is free
+    ASSERT_TRUE(SettleUntil([&] { return session.State() == PortState::Waiting; }));
+
+    // Another program's new terminal, which takes the number (the lowest free one); the
+    // others made on the way are kept until then, so that the number comes round.
+    std::vector<std::unique_ptr<Pty>> strangers;
+    while (strangers.size() < 64 && (strangers.empty() || strangers.back()->DevicePath() != lost))
+      strangers.push_back(std::make_unique<Pty>());
+    if (strangers.back()->DevicePath() != lost) GTEST_SKIP() << "the number " << lost << " did not come round";
+    SettleUntil([] { return false; }, 500ms);  // whatever the watch says meanwhile
+    EXPECT_EQ(session.State(), PortState::Waiting) << "the program took another program's terminal";
+    FileDescriptor stranger(::open(lost.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(stranger);
+    EXPECT_EQ(::flock(stranger.get(), LOCK_EX | LOCK_NB), 0) << "its owner finds it in use";
+    stranger.reset();
+
+    // The bench points the name at a device of its own.
+    device_ = std::make_unique<Pty>();
+    Relink();
+    ASSERT_TRUE(SettleUntil([&] { return session.State() == PortState::Open; })) << "the new device was not opened";
+    EXPECT_EQ(session.Port()->Device(), device_->DevicePath());
   });
 }
 
