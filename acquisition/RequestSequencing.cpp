@@ -27,7 +27,7 @@ void CMainDlg::RequestSensor(int s, UINT tick) {
   m_bFrameArrived = 0;
   m_bAwaitingFrame = 1;
   const BYTE request = static_cast<BYTE>(SensorChar(s));
-  SendBytes(g_hComm, &request, 1);
+  SendBytes(m_portSession.Port(), &request, 1);
   m_nTimeoutTicks = kTimeoutTicks;
   SetTimer(kTimeoutTimer, tick);
   m_nSavedMode = m_nDisplayMode;
@@ -51,6 +51,10 @@ BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == kPortRetryTimer) {
+    m_portSession.RetryTimerRanOut();
+    return;
+  }
   if (nIDEvent == kTimeoutTimer) {
     if (m_nTimeoutTicks > 0) {
       --m_nTimeoutTicks;

@@ -14,6 +14,7 @@
 #include "platform/PaintDC.h"
 #include "platform/RecordedDrawing.h"
 #include "res/ResourceIds.h"
+#include "serial/PortSession.h"
 
 // Sent (never posted) by the receive worker: wParam the byte count 1..255, lParam the address
 // of the bytes, valid only during the call.
@@ -75,10 +76,8 @@ class CMainDlg : public CDialog {
 
   // Serial port and port settings: serial/PortOpening.cpp.
   void OpenPort(unsigned index, int baudRate);
-  bool TryOpenPort(unsigned index, int baudRate, std::string* reason);
   void OnSetComm();
   void OnPortToggle();
-  void ClosePortAtEnd();
 
   // The configuration file: serial/ConfigFile.cpp.
   int ReadConfig();
@@ -89,9 +88,6 @@ class CMainDlg : public CDialog {
   LRESULT OnPortGone(WPARAM wParam, LPARAM lParam);
   LRESULT OnPortDeviceChanged(WPARAM wParam, LPARAM lParam);
   void OnSettingChange();
-  bool AwaitLostPort();
-  void StopAwaitingLostPort();
-  void ForgetLostPort();
 
   // "Average" and its report: reports/AverageReport.cpp.
   void OnAverage();
@@ -148,6 +144,10 @@ class CMainDlg : public CDialog {
   // The data store. The two flags are shared with the receive worker.
   std::atomic<int> m_bFrameArrived{0};
   std::atomic<int> m_bAwaitingFrame{0};
+  // The serial port, its receive worker and their state (where the original kept the port
+  // handle and the worker in globals). Declared after the two flags, which its worker reads,
+  // so that it ends first.
+  PortSession m_portSession{*this};
   std::array<std::string, kSensorCount> m_strCount;
   int m_nTimeoutTicks = 0;
   // Always a sensor number 0..29: only requests and the sensor list's handler set it, and the

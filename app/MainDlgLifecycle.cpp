@@ -14,7 +14,9 @@ CMainDlg::CMainDlg(CWnd* pParent)
       m_nSquareSum(0),
       m_hIcon(AfxLoadIcon(IDR_MAINFRAME)) {}
 
-CMainDlg::~CMainDlg() { ClosePortAtEnd(); }
+// The port session ends with the dialog: its worker reads this dialog's flags and its watch
+// posts to this window.
+CMainDlg::~CMainDlg() = default;
 
 BOOL CMainDlg::OnInitDialog() {
   CDialog::OnInitDialog();

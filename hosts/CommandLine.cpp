@@ -1,14 +1,20 @@
 #include "hosts/CommandLine.h"
 
+#include <optional>
+#include <string_view>
+
+#include "platform/ComName.h"
 #include "platform/TerminalText.h"
 
 namespace {
 
 // "COMn=PATH" with n = 1..8 and a path that is not empty.
 bool ParsePortMapping(const std::string& text, CommandLine& options) {
-  if (text.size() < 6 || text.compare(0, 3, "COM") != 0 || text[3] < '1' || text[3] > '8' || text[4] != '=')
-    return false;
-  options.ports[text[3] - '0'] = text.substr(5);
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals + 1 == text.size()) return false;
+  const std::optional<ComName> com = ComName::Parse(std::string_view(text).substr(0, equals));
+  if (!com) return false;
+  options.ports[com->Number()] = text.substr(equals + 1);
   return true;
 }
 

@@ -11,7 +11,7 @@
 #include "hosts/headless/ScriptSource.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "platform/PortOptions.h"
+#include "serial/PortOptions.h"
 #include "platform/ProcessSetup.h"
 #include "platform/Runtime.h"
 #include "platform/SerialPortListing.h"

@@ -13,11 +13,15 @@ int CDialog::DoModal() {
   const DialogTemplate* tmpl = runtime.Resources().FindDialog(templateId_);
   assert(tmpl && "every dialog has its template among the resources");
   result_.reset();
+  // The control that had the keyboard before the dialog gets it back once the dialog has gone,
+  // as it does after the file dialog, however the dialog ended.
+  const HWND focusBefore = runtime.GetHost().GetFocus();
   CreateFromTemplate(*tmpl);
   if (SendMessage(WM_INITDIALOG) != FALSE) FocusFirstTabStop();
   Invalidate(TRUE);  // the first showing paints the whole client area
   if (!IsEnded()) runtime.GetHost().RunModalLoop(*this);
   DestroyWindow();
+  if (CWnd* before = focusBefore != kNoWindow ? CWnd::FromHandle(focusBefore) : nullptr) before->SetFocus();
   return result_.value_or(IDCANCEL);
 }
 

@@ -41,6 +41,8 @@ constexpr StandardRate kStandardRates[] = {
     {3500000, B3500000}, {4000000, B4000000},
 };
 
+constexpr const char* kInUse = "in use by another program";
+
 // Every reason names the path first: the operator sees which device the COM name led to.
 std::string Reason(const std::string& path, const std::string& why) { return path + ": " + why; }
 
@@ -50,7 +52,7 @@ std::string OpenFailure(const std::string& path, int error) {
     case ENOENT:
     case ENODEV:
     case ENXIO: return "no such device: is the adapter plugged in?";
-    case EBUSY: return "in use by another program";  // TIOCEXCL set by the program that has it
+    case EBUSY: return kInUse;  // TIOCEXCL set by the program that has it
     case EACCES:
     case EPERM: {
       // Serial devices belong to a group (dialout on Debian) that may read and write them.
@@ -125,21 +127,44 @@ std::pair<short, short> Wait(int fd, int wakeFd, const SteadyClock::time_point* 
 
 }  // namespace
 
-std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int baud, std::string* error) {
+std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int baud, std::string* error,
+                                             OpenProblem* problem) {
+  if (problem) *problem = OpenProblem::Other;
   auto fail = [&](const std::string& why) -> std::unique_ptr<SerialPort> {
     if (error) *error = Reason(path, why);
     return nullptr;
   };
+  auto failInUse = [&] {
+    if (problem) *problem = OpenProblem::InUse;
+    return fail(kInUse);
+  };
   FileDescriptor port(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!port) return fail(OpenFailure(path, errno));
+  if (!port) {
+    const int why = errno;
+    if (problem && (why == ENOENT || why == ENODEV || why == ENXIO)) *problem = OpenProblem::Absent;
+    if (why == EBUSY) return failInUse();
+    return fail(OpenFailure(path, why));
+  }
   const int fd = port.get();
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    return fail(errno == EWOULDBLOCK ? "in use by another program" : std::string("flock: ") + std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return failInUse();
+    return fail(std::string("flock: ") + std::strerror(errno));
+  }
+  // Another program that holds the tty exclusively keeps it, even from root (whom the kernel
+  // would let through): its flag is its own, neither passed nor cleared here.
+  int heldExclusively = 0;
+  if (::ioctl(fd, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0) return failInUse();
   // Real ports lose the exclusive flag on their last close, however the program ends; on a
   // pseudo-terminal it would stay set after a kill and lock every other user out, so there the
   // lock alone keeps other programs away.
-  if (!IsPseudoTerminal(fd) && ::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY)
-    return fail(std::string("TIOCEXCL: ") + std::strerror(errno));
+  bool exclusive = false;
+  const bool pseudoTerminal = ::IsPseudoTerminal(fd);
+  if (!pseudoTerminal) {
+    if (::ioctl(fd, TIOCEXCL) == 0)
+      exclusive = true;
+    else if (errno != ENOTTY)
+      return fail(std::string("TIOCEXCL: ") + std::strerror(errno));
+  }
 
   termios t{};
   if (::tcgetattr(fd, &t) != 0) return fail("not a serial device");
@@ -157,10 +182,12 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int baud, 
 
   FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake) return fail(std::string("eventfd: ") + std::strerror(errno));
+  if (problem) *problem = OpenProblem::None;
   std::error_code ignored;
   std::string device = std::filesystem::canonical(path, ignored).string();
   if (device.empty()) device = path;
-  return std::unique_ptr<SerialPort>(new SerialPort(std::move(port), std::move(wake), path, std::move(device)));
+  return std::unique_ptr<SerialPort>(
+      new SerialPort(std::move(port), std::move(wake), path, std::move(device), exclusive, pseudoTerminal));
 }
 
 std::string SerialAccessProblem(const std::string& path) {
@@ -170,7 +197,8 @@ std::string SerialAccessProblem(const std::string& path) {
 }
 
 SerialPort::~SerialPort() {
-  ::ioctl(fd_.get(), TIOCNXCL);  // the tty's exclusive flag outlives this descriptor otherwise
+  // The tty's exclusive flag outlives this descriptor otherwise; cleared only when set here.
+  if (exclusive_) ::ioctl(fd_.get(), TIOCNXCL);
 }
 
 bool SerialPort::Write(const BYTE* bytes, std::size_t count) {

@@ -31,10 +31,15 @@ class SerialPort {
 
   // Opens `path` for this program alone; 8 data bits, no parity, raw input and output, no
   // XON/XOFF, `baud` (0 leaves the rate as it is); stop bits and hardware flow control as the
-  // port has them; both queues emptied. nullptr when the device cannot be opened or the driver
+  // port has them; both queues emptied. A tty another program holds exclusively (TIOCEXCL) is
+  // refused, whoever runs this. nullptr when the device cannot be opened or the driver
   // refuses the rate, with `error` holding the path and the reason in words an operator can
   // act on ("/dev/ttyUSB0: in use by another program").
-  static std::unique_ptr<SerialPort> Open(const std::string& path, int baud, std::string* error);
+  // `problem` says which kind of failure it was: a device that is not there, one that another
+  // program holds, or anything else (no permission, not a serial device, a refused rate).
+  enum class OpenProblem { None, Absent, InUse, Other };
+  static std::unique_ptr<SerialPort> Open(const std::string& path, int baud, std::string* error,
+                                          OpenProblem* problem = nullptr);
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
@@ -47,14 +52,25 @@ class SerialPort {
   // The path it was opened by, and the device that path led to (symbolic links followed).
   const std::string& Path() const { return path_; }
   const std::string& Device() const { return device_; }
+  // A pseudo-terminal's slave side. Once gone it never comes back: its number, freed, names the
+  // next terminal any program makes.
+  bool IsPseudoTerminal() const { return pseudoTerminal_; }
 
  private:
-  SerialPort(FileDescriptor fd, FileDescriptor wakeFd, std::string path, std::string device)
-      : fd_(std::move(fd)), wakeFd_(std::move(wakeFd)), path_(std::move(path)), device_(std::move(device)) {}
+  SerialPort(FileDescriptor fd, FileDescriptor wakeFd, std::string path, std::string device, bool exclusive,
+             bool pseudoTerminal)
+      : fd_(std::move(fd)),
+        wakeFd_(std::move(wakeFd)),
+        path_(std::move(path)),
+        device_(std::move(device)),
+        exclusive_(exclusive),
+        pseudoTerminal_(pseudoTerminal) {}
   FileDescriptor fd_;
   FileDescriptor wakeFd_;
   std::string path_;
   std::string device_;
+  const bool exclusive_;  // this program set the tty's exclusive flag, and so clears it
+  const bool pseudoTerminal_;
 };
 
 // Why this user cannot open `path` for reading and writing, as the open would say it; empty

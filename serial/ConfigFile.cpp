@@ -1,6 +1,7 @@
 // Reading and writing "config.ini".
 #include "serial/ConfigFile.h"
 
+#include "app/FileMessages.h"
 #include "app/MainDlg.h"
 #include "platform/Files.h"
 
@@ -28,11 +29,25 @@ std::string NoConfigFileText() {
 
 int CMainDlg::WriteConfig() {
   UpdateData(TRUE);
-  std::string text;
-  for (int id : {IDC_COM, IDC_BAUDRATE, IDC_START, IDC_END}) {
-    std::string field;
-    GetDlgItemText(id, field);
-    text += field + ";";
+  std::array<std::string, 4> fields;
+  const int ids[] = {IDC_COM, IDC_BAUDRATE, IDC_START, IDC_END};
+  for (std::size_t i = 0; i < fields.size(); ++i) GetDlgItemText(ids[i], fields[i]);
+  // A port and rate that opened stay, though the boxes were emptied because the device is away
+  // at this moment: the next start opens it again once it is back.
+  if (const auto& kept = m_portSession.Kept()) {
+    fields[0] = std::to_string(kept->com.Number());
+    fields[1] = std::to_string(kept->baudRate);
   }
-  return WriteWholeFile(kConfigFileName, text) ? 1 : 0;
+  std::string text;
+  for (const std::string& field : fields) text += field + ";";
+  // The file goes to its name in the current directory; the path built from the directory is
+  // only what a box quotes.
+  const auto directory = CurrentDirectory();
+  std::string reason;
+  if (!WriteWholeFile(kConfigFileName, text, &reason)) {
+    MessageBox(CannotWriteText(directory ? PathIn(*directory, kConfigFileName) : kConfigFileName, reason), nullptr,
+               MB_ICONWARNING);
+    return 0;
+  }
+  return 1;
 }

@@ -25,10 +25,8 @@ void HeadlessHost::RunModalLoop(CDialog& dialog) {
     exitStatus_ = ScriptRunner(*this, dialog, out_, err_).Run(script_);
     return;
   }
-  const HWND focus = focus_;
   AnswerDialog(dialog);
   Runtime::Current().PumpUntil([&] { return dialog.IsEnded(); });
-  focus_ = focus;
 }
 
 void HeadlessHost::AnswerDialog(CDialog& dialog) {

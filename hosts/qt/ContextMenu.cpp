@@ -8,7 +8,7 @@
 #include <QMenu>
 
 #include "platform/PngFile.h"
-#include "platform/PortOptions.h"
+#include "serial/PortOptions.h"
 #include "platform/Wnd.h"
 #include "res/ResourceIds.h"
 

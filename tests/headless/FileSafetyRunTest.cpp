@@ -150,11 +150,13 @@ TEST_F(FileSafetyRun, AConfigFileThatIsNoRegularFileOrTooLargeIsNotOpenedAndClos
     ExpectBounded(run);
     EXPECT_EQ(run.status, 0);
     // The box says why the file is not read.
-    EXPECT_EQ(run.out, "box: Don't open config file!\\nconfig.ini: " + std::string(source.reason) + "\n");
+    const std::string noConfig = "box: Don't open config file!\\nconfig.ini: " + std::string(source.reason) + "\n";
     if (std::string(source.name) == "a directory") {
-      // A directory is not replaced, and the failure at close is silent.
+      // A directory is not replaced, and the failure at close is reported as for every file.
+      EXPECT_EQ(run.out, noConfig + "box: Cannot write \"" + (work_ / "config.ini").string() + "\": Is a directory\n");
       EXPECT_TRUE(fs::is_directory(work_ / "config.ini"));
     } else {
+      EXPECT_EQ(run.out, noConfig);
       EXPECT_EQ(Config(), ";;0;0;");
     }
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{"config.ini"}) << "a temporary file was left behind";
@@ -211,7 +213,7 @@ class FailingWriteRun : public FileSafetyRun {
     for (const auto& [name, content] : kOldFiles) std::ofstream(work_ / name, std::ios::binary) << content;
   }
 
-  // Runs every write, each failing for `reason`: a box for each but "config.ini" (silent), and
+  // Runs every write, each failing for `reason`: a box for each, "config.ini" at the close, and
   // every old file kept byte for byte, with nothing left beside them but `others`.
   void ExpectEveryWriteFailsKeepingTheOldFiles(const RunSetup& setup, const std::string& reason,
                                                const std::set<std::string>& others = {}) {
@@ -223,7 +225,8 @@ class FailingWriteRun : public FileSafetyRun {
     const std::string directory = fs::canonical(work_).string();
     EXPECT_EQ(run.out, "box: Cannot write \"SensorAllData.txt\": " + reason + "\n" +  //
                            "box: Cannot write \"" + directory + "/SensorAvg.txt\": " + reason + "\n" +
-                           "box: Cannot write \"" + directory + "/sensor1.txt\": " + reason + "\n");
+                           "box: Cannot write \"" + directory + "/sensor1.txt\": " + reason + "\n" +
+                           "box: Cannot write \"" + directory + "/config.ini\": " + reason + "\n");
     for (const auto& [name, content] : kOldFiles) EXPECT_EQ(WorkFile(name), content) << name;
     std::set<std::string> expected = others;
     for (const auto& [name, content] : kOldFiles) expected.insert(name);

@@ -41,4 +41,24 @@ TEST_F(HeadlessRun, PortDialogAnswersReopenThePortOrCancel) {
   EXPECT_EQ(Config(), "2;115200;0;250;");
 }
 
+// After "Set Comm." and its dialog, whichever way it ends, the keyboard is back on the control
+// that had it, as after the file dialog of "Import file".
+TEST_F(HeadlessRun, TheFocusComesBackAfterAModalDialog) {
+  struct Case {
+    const char* script;
+    int focus;
+  };
+  const Case cases[] = {
+      {"portdlg COM2 115200\nclick 1002\ndump\n", 1002},
+      {"portdlg cancel\nclick 1002\ndump\n", 1002},
+      {"click 1002\ndump\n", 1002},
+      {"openfile cancel\nclick 1086\ndump\n", 1086},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const Outcome run = RunScript(c.script);
+    EXPECT_EQ(LastDump(run.out)["focus"], c.focus) << run.out;
+  }
+}
+
 }  // namespace

@@ -51,7 +51,8 @@ TEST_F(HeadlessRun, ReconnectReopensThePortWhenItsDeviceIsBack) {
   const std::string gone = "The serial port has gone, please check the hardware!\\nCOM1, " + link.string() +
                            ": unplugged or hung up; the port is closed";
   const Case cases[] = {
-      {false, {"box: " + gone, "box: Cann't receive data, please check serial port!"}, " 0", ";;0;250;"},
+      // The port and rate that opened are kept, though the device was away at the close.
+      {false, {"box: " + gone, "box: Cann't receive data, please check serial port!"}, " 0", "1;115200;0;250;"},
       {true, {}, " 1", "1;115200;0;250;"},
   };
   for (const Case& c : cases) {

@@ -340,6 +340,34 @@ TEST_F(SerialPortTest, OneProgramAtATimeUntilThePortIsClosed) {
   EXPECT_NE(second, nullptr) << "the port is free again even while another descriptor holds the tty: " << error;
 }
 
+// Another program's exclusive hold (TIOCEXCL) is its own: the open is refused even though root
+// would pass it, and closing leaves a flag that another program set after the open.
+TEST_F(SerialPortTest, AnotherProgramsExclusiveHoldIsRefusedAndNeverCleared) {
+  // The test plays the other program through a descriptor of its own.
+  const int other = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
+  std::string error;
+  SerialPort::OpenProblem problem = SerialPort::OpenProblem::None;
+  EXPECT_EQ(SerialPort::Open(path_, 9600, &error, &problem), nullptr);
+  EXPECT_EQ(error, path_ + ": in use by another program");
+  EXPECT_EQ(problem, SerialPort::OpenProblem::InUse);
+  int held = 0;
+  ASSERT_EQ(::ioctl(other, TIOCGEXCL, &held), 0);
+  EXPECT_EQ(held, 1) << "the refused open cleared the other program's flag";
+
+  ASSERT_EQ(::ioctl(other, TIOCNXCL), 0);
+  auto port = OpenPort();
+  ASSERT_NE(port, nullptr);
+  ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);  // set while this program has the port
+  port.reset();
+  held = 0;
+  ASSERT_EQ(::ioctl(other, TIOCGEXCL, &held), 0);
+  EXPECT_EQ(held, 1) << "closing cleared a flag this program never set";
+  ::ioctl(other, TIOCNXCL);
+  ::close(other);
+}
+
 // A program killed while it has the port cannot give it back: what it set on the terminal
 // must not lock others out. A real port loses its exclusive flag on its last close; a
 // pseudo-terminal stays alive with its device side, so there the flag must not be set at all.

@@ -15,7 +15,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "platform/PortOptions.h"
+#include "serial/PortOptions.h"
 #include "platform/SerialPortNames.h"
 #include "res/ProgramResourceProvider.h"
 

@@ -33,7 +33,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/Format.h"
 #include "platform/PngFile.h"
-#include "platform/PortOptions.h"
+#include "serial/PortOptions.h"
 #include "platform/SerialPortNames.h"
 #include "platform/WinApp.h"
 #include "qt/WindowFixture.h"

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "platform/Input.h"
-#include "platform/PortOptions.h"
+#include "serial/PortOptions.h"
 #include "platform/SerialPortNames.h"
-#include "serial/SerialLink.h"
+#include "serial/PortSession.h"
 #include "support/FakeSerialHost.h"
 #include "support/MainDialogFixture.h"
 #include "support/Pty.h"
@@ -132,7 +132,7 @@ TEST_P(PortLoss, ClosesThePortAtOnceAndReportsItOnceThenANewDeviceIsUsedAsAsked)
   const LossCase& c = GetParam();
   PortOptions::SetReconnect(c.reconnect);
   Run([&](CMainDlg& dlg) {
-    ASSERT_NE(g_pRxThread, nullptr);
+    ASSERT_NE(dlg.m_portSession.Worker(), nullptr);
     ASSERT_TRUE(host_.boxes.empty());
     const std::string device = device_->DevicePath();
     const int held = DescriptorsOf(device);  // the program's, and the test's own
@@ -148,7 +148,7 @@ TEST_P(PortLoss, ClosesThePortAtOnceAndReportsItOnceThenANewDeviceIsUsedAsAsked)
       responder = std::make_unique<Responder>(*device_, 5, 0);
       ClickButton(dlg, IDC_ALL_SENSOR);
     }
-    ASSERT_TRUE(PumpUntil([] { return g_pRxThread == nullptr; })) << "the port was not closed";
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_portSession.Worker() == nullptr; })) << "the port was not closed";
     responder.reset();
     // Long enough for a time-out and a sweep's end to show, had they not been called off.
     RunFor(700ms);
@@ -162,7 +162,7 @@ TEST_P(PortLoss, ClosesThePortAtOnceAndReportsItOnceThenANewDeviceIsUsedAsAsked)
     EXPECT_EQ(host_.BoxTexts(), boxes);
     for (const auto& box : host_.boxes) EXPECT_EQ(box.type, MB_ICONWARNING);
     EXPECT_EQ(DescriptorsOf(device), held - 1) << "the program still holds the device";
-    EXPECT_EQ(g_hComm, nullptr);
+    EXPECT_EQ(dlg.m_portSession.Port(), nullptr);
     EXPECT_EQ(ReadFile("SensorAllData.txt"), kEarlierSweep);
     EXPECT_EQ(dlg.m_bSweepMode, 0);
     EXPECT_EQ(dlg.m_bAwaitingFrame, 0);
@@ -186,11 +186,11 @@ TEST_P(PortLoss, ClosesThePortAtOnceAndReportsItOnceThenANewDeviceIsUsedAsAsked)
     host_.boxes.clear();
     NewDevice();
     if (c.reconnect) {
-      ASSERT_TRUE(PumpUntil([] { return g_pRxThread != nullptr; })) << "the new device was not opened";
+      ASSERT_TRUE(PumpUntil([&] { return dlg.m_portSession.Worker() != nullptr; })) << "the new device was not opened";
       EXPECT_EQ(dlg.GetWindowText(), kCaption);
     } else {
       RunFor(300ms);
-      EXPECT_EQ(g_pRxThread, nullptr) << "reopened without being asked";
+      EXPECT_EQ(dlg.m_portSession.Worker(), nullptr) << "reopened without being asked";
       // A request behaves as with no port; "Set Comm." opens the new device.
       ClickButton(dlg, SensorButtonId(7));
       ASSERT_TRUE(PumpUntil([&] { return !host_.boxes.empty(); }));
@@ -224,19 +224,19 @@ TEST_F(PortLossTest, AnAdapterBackUnderAnotherNameIsReopenedByWhatItIs) {
   host.Plug(cable, device_->DevicePath());
   PortOptions::SetReconnect(true);
   Run([&](CMainDlg& dlg) {
-    ASSERT_NE(g_pRxThread, nullptr);
-    ASSERT_EQ(g_hComm->Path(), host.Dev("ttyUSB0").string());
+    ASSERT_NE(dlg.m_portSession.Worker(), nullptr);
+    ASSERT_EQ(dlg.m_portSession.Port()->Path(), host.Dev("ttyUSB0").string());
     device_->Unplug();
     host.Unplug(cable);
-    ASSERT_TRUE(PumpUntil([&] { return g_pRxThread == nullptr && dlg.GetWindowText() != kCaption; }));
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_portSession.Worker() == nullptr && dlg.GetWindowText() != kCaption; }));
 
     NewDevice();
     FakeSerialHost::Usb moved = cable;
     moved.tty = "ttyUSB1";
     moved.socket = "1-6";
     host.Plug(moved, device_->DevicePath());
-    ASSERT_TRUE(PumpUntil([] { return g_pRxThread != nullptr; })) << "the cable was not found again";
-    EXPECT_EQ(g_hComm->Path(), host.Dev("ttyUSB1").string());
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_portSession.Worker() != nullptr; })) << "the cable was not found again";
+    EXPECT_EQ(dlg.m_portSession.Port()->Path(), host.Dev("ttyUSB1").string());
     EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "1");
     RequestAnswered(dlg, 3);
     EXPECT_TRUE(host_.boxes.empty());
@@ -264,11 +264,11 @@ TEST_F(PortLossTest, TheSettingFollowsWhileAPortIsLost) {
     EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "");
     NewDevice();
     RunFor(300ms);
-    EXPECT_EQ(g_pRxThread, nullptr);
+    EXPECT_EQ(dlg.m_portSession.Worker(), nullptr);
 
     PortOptions::SetReconnect(true);
     dlg.PostMessage(WM_SETTINGCHANGE);
-    ASSERT_TRUE(PumpUntil([] { return g_pRxThread != nullptr; })) << "the device, back already, was not opened";
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_portSession.Worker() != nullptr; })) << "the device, back already, was not opened";
     RequestAnswered(dlg, 4);
     EXPECT_TRUE(host_.boxes.empty());
   });

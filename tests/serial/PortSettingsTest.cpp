@@ -1,7 +1,7 @@
 // "Set Comm.": the port settings dialog and the reopening of the port.
 #include "platform/Input.h"
 #include "platform/SerialPortNames.h"
-#include "serial/SerialLink.h"
+#include "serial/PortSession.h"
 #include "support/MainDialogFixture.h"
 #include "support/Pty.h"
 
@@ -60,7 +60,7 @@ TEST_F(PortSettingsTest, TheChoiceReopensThePortAtOnce) {
       EXPECT_EQ(Shown(dlg), c.shown);
       EXPECT_EQ(dlg.m_nPortIndex, c.index);
       EXPECT_EQ(dlg.m_nBaudRate, c.rate);
-      EXPECT_NE(g_pRxThread, nullptr);
+      EXPECT_NE(dlg.m_portSession.Worker(), nullptr);
     });
   }
   EXPECT_EQ(host_.nestedDialogs, std::vector<int>(4, IDD_PORT_DIALOG));
@@ -68,10 +68,10 @@ TEST_F(PortSettingsTest, TheChoiceReopensThePortAtOnce) {
 
 TEST_F(PortSettingsTest, CancelLeavesThePortAsItWas) {
   Run([&](CMainDlg& dlg) {
-    const ReceiveWorker* worker = g_pRxThread.get();
+    const ReceiveWorker* worker = dlg.m_portSession.Worker();
     SetComm(dlg, "COM4", "19200", false);
     EXPECT_EQ(Shown(dlg), "2 9600");
-    EXPECT_EQ(g_pRxThread.get(), worker);
+    EXPECT_EQ(dlg.m_portSession.Worker(), worker);
     EXPECT_EQ(dlg.m_nPortIndex, 1);
   });
 }

@@ -6,6 +6,7 @@
 
 #include "platform/Input.h"
 #include "platform/SerialPortNames.h"
+#include "serial/PortSession.h"
 #include "serial/SerialLink.h"
 #include "support/MainDialogFixture.h"
 #include "support/Pty.h"
@@ -48,7 +49,7 @@ class ReceiveWorkerTest : public RealTimeDialogTest {
 
 TEST_F(ReceiveWorkerTest, AReplyWithoutGapsReachesTheIntakeAsOneRead) {
   Run([&](CMainDlg& dlg) {
-    ASSERT_NE(g_pRxThread, nullptr);
+    ASSERT_NE(dlg.m_portSession.Worker(), nullptr);
     for (int n : {0, 12, 254}) {
       SCOPED_TRACE(n);
       Request(dlg);
@@ -112,7 +113,7 @@ TEST_F(ReceiveWorkerTest, OpeningAnotherPortRetiresTheFirstWorker) {
   SerialPortNames::Instance().Assign(2, second.DevicePath());
   Run([&](CMainDlg& dlg) {
     dlg.OpenPort(1, 9600);
-    ASSERT_NE(g_pRxThread, nullptr);
+    ASSERT_NE(dlg.m_portSession.Worker(), nullptr);
     EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "2");
 
     dlg.m_bAwaitingFrame = 1;
@@ -127,7 +128,7 @@ TEST_F(ReceiveWorkerTest, OpeningAnotherPortRetiresTheFirstWorker) {
     EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "2");
     dlg.OpenPort(8, 9600);
     EXPECT_EQ(host_.BoxTexts().back(), "Serial port error!");
-    EXPECT_EQ(g_pRxThread, nullptr) << "the port in use was closed before the index was checked";
+    EXPECT_EQ(dlg.m_portSession.Worker(), nullptr) << "the port in use was closed before the index was checked";
   });
 }
 
@@ -139,8 +140,8 @@ TEST_F(ReceiveWorkerTest, AnUnpluggedDeviceEndsTheWorkerWithoutSpinning) {
     RunFor(300ms);
     EXPECT_LT(ProcessCpuTime() - before, 60ms);
     // The worker told the window, which closed the port: there is nothing left to write to.
-    EXPECT_EQ(g_pRxThread, nullptr);
-    EXPECT_EQ(SendBytes(g_hComm, reinterpret_cast<const BYTE*>("1"), 1), 0) << "a write to a port that has gone fails";
+    EXPECT_EQ(dlg.m_portSession.Worker(), nullptr);
+    EXPECT_EQ(SendBytes(dlg.m_portSession.Port(), reinterpret_cast<const BYTE*>("1"), 1), 0) << "a write to a port that has gone fails";
     EXPECT_EQ(host_.boxes.size(), 1u);
     // With no worker left, the hidden close button changes only its caption.
     dlg.OnPortToggle();
@@ -151,9 +152,9 @@ TEST_F(ReceiveWorkerTest, AnUnpluggedDeviceEndsTheWorkerWithoutSpinning) {
 
 TEST_F(ReceiveWorkerTest, TheCloseButtonClosesAnOpenPort) {
   Run([&](CMainDlg& dlg) {
-    ASSERT_NE(g_pRxThread, nullptr);
+    ASSERT_NE(dlg.m_portSession.Worker(), nullptr);
     dlg.OnPortToggle();  // the button is hidden: nothing else issues its command
-    EXPECT_EQ(g_pRxThread, nullptr);
+    EXPECT_EQ(dlg.m_portSession.Worker(), nullptr);
     EXPECT_EQ(dlg.GetDlgItem(IDC_PORT_TOGGLE)->GetWindowText(), "打开串口");
     EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "");
     EXPECT_EQ(dlg.GetDlgItem(IDC_BAUDRATE)->GetWindowText(), "");
@@ -183,7 +184,7 @@ TEST_F(ReceiveWorkerTest, APortReopenedAfterAHangUpTakesItsFirstAnswer) {
     Pty replacement;
     SerialPortNames::Instance().Assign(1, replacement.DevicePath());
     dlg.OpenPort(0, 9600);
-    ASSERT_NE(g_pRxThread, nullptr);
+    ASSERT_NE(dlg.m_portSession.Worker(), nullptr);
     ClickButton(dlg, 1028);
     Settle();
     ASSERT_EQ(replacement.Read(1), std::vector<BYTE>{'I'});

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 // Live heap bytes of C++ allocations: as the sanitizer's allocator counts them in a sanitizer
 // build, as soak/CountingAllocator.cpp counts them otherwise.
@@ -14,3 +15,7 @@ std::size_t ResidentBytes();
 std::size_t OpenDescriptors();
 std::size_t Threads();
 std::chrono::nanoseconds ProcessCpuTime();
+
+// The processes that hold a lock (flock, or a POSIX lock) on the file at `path`, as
+// /proc/locks shows them: "pid 1234 (velnor --headless ...)" each, or "none".
+std::string LockHolders(const std::string& path);

@@ -32,9 +32,9 @@
 
 #include "platform/Format.h"
 #include "platform/Input.h"
-#include "platform/PortOptions.h"
+#include "serial/PortOptions.h"
 #include "platform/SerialPortNames.h"
-#include "serial/SerialLink.h"
+#include "serial/PortSession.h"
 #include "soak/AcceptanceModel.h"
 #include "soak/AnswerPlan.h"
 #include "soak/Dice.h"
@@ -100,7 +100,7 @@ class SoakTest : public RealTimeDialogTest {
   // Checks.
   void Check(CMainDlg& dlg);
   void CheckSweepFile();
-  void CheckResources(bool baseline);
+  void CheckResources(CMainDlg& dlg, bool baseline);
   void CheckMemory(unsigned operation);
 
   enum Op { Button, Key, BurstOp, SweepOp, Idle, Choose, Two, ClearOp, ClearWaiting, Reopen, UnplugOp,
@@ -441,7 +441,7 @@ void SoakTest::Replug(CMainDlg& dlg) {
   device_ = std::make_unique<FaultyDevice>();
   Relink();
   if (reconnect) {
-    if (!Await([] { return g_pRxThread != nullptr; }, 5s)) ADD_FAILURE() << "the new device was not opened";
+    if (!Await([&] { return dlg.m_portSession.Worker() != nullptr; }, 5s)) ADD_FAILURE() << "the new device was not opened";
     PortOptions::SetReconnect(false);
     dlg.PostMessage(WM_SETTINGCHANGE);
     Settle();
@@ -471,7 +471,10 @@ void SoakTest::SetComm(CMainDlg& dlg) {
   EXPECT_EQ(host_.nestedDialogs, std::vector<int>{IDD_PORT_DIALOG});
   host_.nestedDialogs.clear();
   model_.Opened(baud);
-  EXPECT_NE(g_pRxThread, nullptr);
+  // "In use by another program" on a pseudo-terminal this process just made can only be another
+  // process's lock: name it, to tell the program from the machine.
+  EXPECT_NE(dlg.m_portSession.Worker(), nullptr) << "locks on " << device_->DevicePath() << ": "
+                                                 << LockHolders(device_->DevicePath());
 }
 
 template <class Table>
@@ -523,7 +526,7 @@ void SoakTest::Check(CMainDlg& dlg) {
   EXPECT_EQ(dlg.m_bSweepMode, 0);
   EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), model_.com) << "Com";
   EXPECT_EQ(dlg.GetDlgItem(IDC_BAUDRATE)->GetWindowText(), model_.baud) << "Baudrate";
-  CheckResources(false);
+  CheckResources(dlg, false);
 }
 
 void SoakTest::CheckSweepFile() {
@@ -543,7 +546,7 @@ void SoakTest::CheckSweepFile() {
 // Descriptors and threads come back to what they were with the device plugged in. While it is
 // unplugged, the device's two ends are closed, and the program has closed the port (its
 // descriptor and the one that wakes its worker) and retired the worker.
-void SoakTest::CheckResources(bool baseline) {
+void SoakTest::CheckResources(CMainDlg& dlg, bool baseline) {
   const std::size_t fds = OpenDescriptors(), threads = Threads();
   if (baseline) {
     fds_ = fds;
@@ -552,7 +555,7 @@ void SoakTest::CheckResources(bool baseline) {
   const bool unplugged = device_->Unplugged();
   EXPECT_EQ(fds, unplugged ? fds_ - 4 : fds_) << "open descriptors" << (unplugged ? " with the device unplugged" : "");
   EXPECT_EQ(threads, unplugged ? threads_ - 1 : threads_) << "threads" << (unplugged ? " with the device unplugged" : "");
-  EXPECT_EQ(g_hComm == nullptr, unplugged);
+  EXPECT_EQ(dlg.m_portSession.Port() == nullptr, unplugged);
 }
 
 // Heap and resident memory do not grow after warm-up.
@@ -614,9 +617,9 @@ void SoakTest::Soak(CMainDlg& dlg) {
             << std::endl;
   RecordProperty("seed", std::to_string(seed_));
   SCOPED_TRACE(testing::Message() << "seed " << seed_);
-  ASSERT_NE(g_pRxThread, nullptr) << "start-up opens COM1";
+  ASSERT_NE(dlg.m_portSession.Worker(), nullptr) << "start-up opens COM1";
   ASSERT_TRUE(host_.boxes.empty()) << host_.BoxTexts()[0];
-  CheckResources(true);
+  CheckResources(dlg, true);
   const auto start = clock_.Now();
   const auto end = start + std::chrono::seconds(seconds_);
   const int hot = dice_.Between(0, kSensorCount - 1);

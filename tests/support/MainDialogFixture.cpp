@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/PortOptions.h"
+#include "serial/PortOptions.h"
 #include "platform/SerialPortNames.h"
 #include "res/ProgramResourceProvider.h"
 

@@ -1,4 +1,4 @@
-#include "platform/PortOptions.h"
+#include "serial/PortOptions.h"
 
 #include <atomic>
 
