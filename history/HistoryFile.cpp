@@ -119,11 +119,11 @@ bool Marked(SqliteConnection& db, bool forWriting, std::string* reason) {
   return true;
 }
 
-bool Configure(SqliteConnection& db, std::string* reason) {
-  sqlite3_busy_timeout(db.get(), kHistoryBusyMilliseconds);
+bool Configure(SqliteConnection& db, bool make, std::string* reason) {
   // Set before the first table, this lets a lowered limit give space back to the file system
-  // (PRAGMA incremental_vacuum); on an existing history it changes nothing.
-  if (!db.Execute("PRAGMA auto_vacuum = INCREMENTAL", reason)) return false;
+  // (PRAGMA incremental_vacuum). Only on a file being made: on an existing one even setting
+  // the mode it has already writes its header.
+  if (make && !db.Execute("PRAGMA auto_vacuum = INCREMENTAL", reason)) return false;
   SqliteStatement wal(db, "PRAGMA journal_mode = WAL");
   if (!wal || wal.Step() != SQLITE_ROW) {
     *reason = db.LastError();
@@ -209,7 +209,7 @@ std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, s
     make = *tables == 0 && *id == 0;
     if (!make && !Marked(db, true, reason)) return std::nullopt;
   }
-  if (!Configure(db, reason)) return std::nullopt;
+  if (!Configure(db, make, reason)) return std::nullopt;
   if (make && !MakeHistory(db, reason)) return std::nullopt;
   if (!HasTables(db, reason)) return std::nullopt;
   return db;

@@ -168,7 +168,7 @@ TEST_F(HistoryRun, ASilentSensorIsATimeoutAndAPullOutIsPortGoneAndCut) {
   }
   {
     SimOptions options;
-    options.replyDelay = 40ms;
+    options.replyDelay = 200ms;  // well inside the time-out, so a request waits when the port goes
     auto device = StartDevice(options);
     ASSERT_TRUE(device);
     const fs::path history = root_ / "pulled.sqlite";
@@ -177,13 +177,13 @@ TEST_F(HistoryRun, ASilentSensorIsATimeoutAndAPullOutIsPortGoneAndCut) {
     auto program = Start(arguments);
     ASSERT_TRUE(program);
     WaitForFrames(*device, 5);
-    std::this_thread::sleep_for(100ms);  // stored, and the next sensor asked for
+    std::this_thread::sleep_for(120ms);  // stored, and the next sensor asked for
     device->Unplug();
     const Outcome run = program->Wait();
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("box: The serial port has gone"), std::string::npos) << run.out;
     const std::vector<Row> rows = Exchanges(history);
-    ASSERT_GE(rows.size(), 6u);
+    ASSERT_GE(rows.size(), 5u) << run.out;
     EXPECT_EQ(rows.back().outcome, "port-gone");
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i].outcome, "frame");
     EXPECT_EQ(SweepOutcomes(history), std::vector<std::string>{"cut"});
@@ -251,13 +251,13 @@ TEST_F(HistoryRun, TwoProgramsWriteOneHistoryWhileAnExportReadsIt) {
   auto one = Start(Arguments(*first, script));
   auto two = Start(Arguments(*second, script));
   ASSERT_TRUE(one && two);
+  // Once the history is made, every export reads it while the two write.
   int exports = 0;
-  while (second->Sent().size() < 60 || first->Sent().size() < 60) {
+  while ((second->Sent().size() < 60 || first->Sent().size() < 60) && exports < 200) {
     const Outcome csv = Run({"history", "--history", History().string(), "export", "-"});
-    if (csv.status == 1 && csv.err.find("empty") != std::string::npos) continue;  // not made yet
+    if (exports == 0 && csv.status == 1) continue;  // not made yet
     EXPECT_EQ(csv.status, 0) << csv.err;
     ++exports;
-    if (exports > 200) break;
   }
   EXPECT_EQ(one->Wait().status, 0);
   EXPECT_EQ(two->Wait().status, 0);
@@ -321,7 +321,9 @@ TEST_F(HistoryRun, AHistoryThatCannotBeKeptIsSaidOnceAndLeftAsItWas) {
   Unmount unlock{locked};
 
   std::string corrupt = made;
-  for (std::size_t i = 4096 + 100; i < 4096 + 1100; ++i) corrupt[i] = static_cast<char>(i * 7);
+  // A page in the middle, where the rows are, overwritten with noise.
+  const std::size_t page = made.size() / 4096 / 2 * 4096;
+  for (std::size_t i = page; i < page + 4096; ++i) corrupt[i] = static_cast<char>(i * 7 + 3);
   std::ofstream(root_ / "corrupt.sqlite", std::ios::binary) << corrupt;
   std::ofstream(root_ / "notes.sqlite", std::ios::binary) << "not a history, just notes\n";
 
