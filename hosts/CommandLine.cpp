@@ -109,8 +109,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText(const std::string& program) {
   return "Usage: " + program +
-         " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--reconnect] [--from-menu] [--help] [--version]\n"
+         " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--reconnect] [--from-menu]\n"
+         "              [--every DURATION [--sweeps N]] [--history FILE | --no-history] [--history-limit SIZE]\n"
+         "              [--help] [--version]\n"
          "  or:  " + program + " --list-ports [--port COMn=PATH]...\n"
+         "  or:  " + program + " history [--history FILE] sweeps\n"
+         "  or:  " + program + " history [--history FILE] export [--sensor S]... [--sweep N] [--since TIME] [--until TIME] FILE\n"
+         "  or:  " + program + " history [--history FILE] sweep-file N FILE\n"
          "\n"
          "Options:\n"
          "  --headless          run without a window; commands come from --script FILE or standard input\n"
@@ -123,6 +128,17 @@ std::string UsageText(const std::string& program) {
          "  --from-menu         work in the folder Velnor of the documents folder, made if missing, as\n"
          "                      the desktop's menu entry does; otherwise the program works in the\n"
          "                      current directory\n"
+         "  --every DURATION    sweep every sensor at once and then again every DURATION (90, 90s, 10m,\n"
+         "                      2h; at least 1s), counted from the start of the previous sweep; a\n"
+         "                      repeated sweep shows no box for its end (headless: a `sweep:` line);\n"
+         "                      headless, the sweeps start after the last command\n"
+         "  --sweeps N          stop after N sweeps (with --every)\n"
+         "  --history FILE      keep every exchange with the device in the SQLite history FILE\n"
+         "                      (default: $XDG_DATA_HOME/velnor/history.sqlite, by default\n"
+         "                      ~/.local/share/velnor/history.sqlite)\n"
+         "  --no-history        keep no history\n"
+         "  --history-limit SIZE  keep the history within SIZE (500M, 2G; default 1G): the oldest\n"
+         "                      sweeps and exchanges go first\n"
          "  --help              show this text\n"
          "  --version           show the program's version\n"
          "\n"
@@ -131,5 +147,14 @@ std::string UsageText(const std::string& program) {
          "seen before takes the lowest free name.\n"
          "\n"
          "In the window, the context menu (right click) has \"Save picture...\": the window's client\n"
-         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n";
+         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless);\n"
+         "and \"Repeat sweep...\" and \"Stop repeating\", as --every and --sweeps.\n"
+         "\n"
+         "The history keeps every request with its answer (or its time-out), every sweep and every\n"
+         "run; a history that cannot be kept is said once in a box, and the program goes on without\n"
+         "it. Read it with:\n"
+         "  history sweeps      one line per sweep: ID STARTED OUTCOME FRAMES\n"
+         "  history export FILE the exchanges as CSV (FILE - for standard output); --sensor S, --sweep N,\n"
+         "                      --since TIME and --until TIME (ISO 8601, local time without a zone) filter\n"
+         "  history sweep-file N FILE  sweep N as the \"SensorAllData.txt\" it wrote\n";
 }
