@@ -165,8 +165,10 @@ void BM_HistorySizeOfAMillionExchanges(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_HistoryWriterTmpfs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HistoryWriterDisk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// The writer works on a thread of its own: its figures are the whole process's processor
+// time, and the wall time beside it.
+BENCHMARK(BM_HistoryWriterTmpfs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_HistoryWriterDisk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FrameIntakeWithHistory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HistorySweepsListing)->Unit(benchmark::kMillisecond)->Iterations(3);
