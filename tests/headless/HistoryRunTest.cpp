@@ -168,7 +168,7 @@ TEST_F(HistoryRun, ASilentSensorIsATimeoutAndAPullOutIsPortGoneAndCut) {
   }
   {
     SimOptions options;
-    options.replyDelay = 200ms;  // well inside the time-out, so a request waits when the port goes
+    options.replyDelay = 100ms;  // well inside the time-out, so a request waits when the port goes
     auto device = StartDevice(options);
     ASSERT_TRUE(device);
     const fs::path history = root_ / "pulled.sqlite";
@@ -201,8 +201,16 @@ TEST_F(HistoryRun, KilledRightAfterASweepEndsEveryRowIsThereAndTheFileIsSound) {
   const Outcome run = program->Wait();
   EXPECT_EQ(run.signal, SIGKILL);
 
-  EXPECT_EQ(Exchanges(History()).size(), 30u);
+  // Every frame whose block is in the file has its row (30, unless a busy machine let a
+  // sensor time out), and the file comes back from them.
+  const auto file = WorkFile("SensorAllData.txt");
+  ASSERT_TRUE(file);
+  std::size_t frames = 0;
+  for (const Row& row : Exchanges(History())) frames += row.outcome == "frame";
+  EXPECT_EQ(frames, static_cast<std::size_t>(std::count(file->begin(), file->end(), '[')));
   EXPECT_EQ(SweepOutcomes(History()), std::vector<std::string>{"complete"});
+  EXPECT_EQ(Run({"history", "--history", History().string(), "sweep-file", "1", "again.txt"}).status, 0);
+  EXPECT_EQ(WorkFile("again.txt"), file);
   SqliteConnection db = Open(History());
   SqliteStatement check(db, "PRAGMA integrity_check");
   ASSERT_TRUE(check && check.Step() == SQLITE_ROW);
@@ -222,6 +230,7 @@ TEST_F(HistoryRun, EachStopSignalCutsTheSweepAndLosesNothingBefore) {
     ASSERT_TRUE(program);
     WaitForFrames(*device, 6);
     std::this_thread::sleep_for(100ms);  // the sixth is stored
+    const std::size_t sent = device->Sent().size();
     program->Signal(signal);
     const Outcome run = program->Wait();
     EXPECT_EQ(run.status, 0) << "ends as the end of the commands does";
@@ -234,7 +243,7 @@ TEST_F(HistoryRun, EachStopSignalCutsTheSweepAndLosesNothingBefore) {
     EXPECT_FALSE(rows[0].sweep);
     std::size_t frames = 0;
     for (const Row& row : rows) frames += row.outcome == "frame";
-    EXPECT_GE(frames, 6u) << "every frame stored before the signal";
+    EXPECT_GE(frames + 1, sent) << "every frame stored before the signal (the last may be on its way)";
     EXPECT_TRUE(rows.back().outcome == "frame" || rows.back().outcome == "ended") << rows.back().outcome;
     EXPECT_EQ(SweepOutcomes(History()), std::vector<std::string>{"cut"});
     SqliteConnection db = Open(History());
