@@ -77,6 +77,16 @@ void SweepSchedule::SweepEnded(SweepOutcome outcome, std::optional<std::int64_t>
   PlanNext();
 }
 
+void SweepSchedule::SweepTakenOver() {
+  if (!owns_) return;
+  owns_ = false;
+  if (sweeps_ != 0 && started_ >= sweeps_) {
+    Stop();
+    return;
+  }
+  PlanNext();
+}
+
 void SweepSchedule::PlanNext() {
   const auto now = Runtime::Current().GetClock().Now();
   const auto due = startedAt_ + every_;

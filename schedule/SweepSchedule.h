@@ -60,8 +60,8 @@ class SweepSchedule {
   // is to be reopened.
   void SweepEnded(SweepOutcome outcome, std::optional<std::int64_t> id, int frames, bool portGone, bool reconnect);
   // A sweep the schedule did not start began (the button): the schedule's sweep, if one ran,
-  // is no longer its own.
-  void SweepTakenOver() { owns_ = false; }
+  // is no longer its own, and the next is planned from its start.
+  void SweepTakenOver();
   void OnTimer();
   // The lost port is open again.
   void PortBack();
