@@ -2,7 +2,7 @@
 # name the file, and the same copy without that file must configure.
 #   cmake -DSOURCE=DIR -DWORK=DIR -DGENERATOR=NAME -P UnlistedSourceStopsTheConfigure.cmake
 file(REMOVE_RECURSE ${WORK})
-foreach(item CMakeLists.txt LICENSE README.md cmake packaging platform res app acquisition serial reports
+foreach(item CMakeLists.txt LICENSE README.md cmake packaging platform res app acquisition serial reports history schedule
     display hosts sim bench tests docs)
   file(COPY ${SOURCE}/${item} DESTINATION ${WORK}/source)
 endforeach()
