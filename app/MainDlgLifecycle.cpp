@@ -3,6 +3,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/MainDlg.h"
+#include "history/HistoryRecorder.h"
+#include "platform/StopSignals.h"
+#include "schedule/SweepSchedule.h"
 #include "platform/WinApp.h"
 #include "serial/ConfigFile.h"
 
@@ -52,6 +55,7 @@ BOOL CMainDlg::OnInitDialog() {
   m_nDisplayMode = 0;
   m_rxFrame.fill(0);
 
+  StartHistory();
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // Which handler of the main dialog takes which message.
 #include "app/MainDlg.h"
+#include "schedule/SweepSchedule.h"
 
 const MessageMap<CMainDlg>& CMainDlg::GetMessageMap() {
   static const MessageMap<CMainDlg> map = {
@@ -33,6 +34,8 @@ const MessageMap<CMainDlg>& CMainDlg::GetMessageMap() {
       msgmap::Mouse(WM_LBUTTONDOWN, &CMainDlg::OnLButtonDown),
       msgmap::Notice(WM_MOUSELEAVE, &CMainDlg::OnMouseLeave),
       msgmap::Command(IDM_CLEAR_CURSORS, 0, &CMainDlg::OnClearCursors),
+      msgmap::Message(WM_HISTORY_FAILED, &CMainDlg::OnHistoryFailed),
+      msgmap::Message(WM_REPEAT_SWEEPS, &CMainDlg::OnRepeatSweeps),
   };
   return map;
 }

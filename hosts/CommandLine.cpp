@@ -1,10 +1,13 @@
 #include "hosts/CommandLine.h"
 
+#include <charconv>
 #include <optional>
 #include <string_view>
 
+#include "history/SizeLimit.h"
 #include "platform/ComName.h"
 #include "platform/TerminalText.h"
+#include "schedule/SweepSchedule.h"
 
 namespace {
 
@@ -23,6 +26,14 @@ bool ParsePortMapping(const std::string& text, CommandLine& options) {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
   CommandLine& options = parsed.options;
+  // `velnor history ...` reads a history and ends; its own words are its own.
+  if (!arguments.empty() && arguments[0] == "history") {
+    options.historyCommand = true;
+    options.historyArguments.assign(arguments.begin() + 1, arguments.end());
+    return parsed;
+  }
+  bool historyGiven = false;
+  bool sweepsGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--headless") {
@@ -39,6 +50,46 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.help = true;
     } else if (argument == "--version") {
       options.version = true;
+    } else if (argument == "--no-history") {
+      options.noHistory = true;
+    } else if (argument == "--history" || argument == "--history-limit" || argument == "--every" ||
+               argument == "--sweeps") {
+      if (i + 1 == arguments.size()) {
+        parsed.error = argument + " needs a value";
+        return parsed;
+      }
+      const std::string& value = arguments[++i];
+      if (argument == "--history") {
+        if (value.empty()) {
+          parsed.error = "--history needs a file";
+          return parsed;
+        }
+        options.historyPath = value;
+        historyGiven = true;
+      } else if (argument == "--history-limit") {
+        const auto limit = ParseHistoryLimit(value);
+        if (!limit) {
+          parsed.error = "--history-limit " + value + ": expected a size such as 500M or 2G, at least 64K";
+          return parsed;
+        }
+        options.historyLimit = *limit;
+      } else if (argument == "--every") {
+        const auto every = ParseRepeatInterval(value);
+        if (!every) {
+          parsed.error = "--every " + value + ": expected a whole number of seconds (at least 1), or with s, m or h";
+          return parsed;
+        }
+        options.every = *every;
+      } else {
+        unsigned count = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+        if (error != std::errc() || end != value.data() + value.size() || count == 0 || value[0] == '+') {
+          parsed.error = "--sweeps " + value + ": expected a number of sweeps, at least 1";
+          return parsed;
+        }
+        options.sweeps = count;
+        sweepsGiven = true;
+      }
     } else if (argument == "--script" || argument == "--port") {
       if (i + 1 == arguments.size()) {
         parsed.error = argument + " needs a value";
@@ -57,13 +108,20 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   if (options.fromMenu && options.headless) parsed.error = "--from-menu starts the window; it does not go with --headless";
+  if (historyGiven && options.noHistory) parsed.error = "--history and --no-history do not go together";
+  if (sweepsGiven && options.every.count() == 0) parsed.error = "--sweeps needs --every";
   return parsed;
 }
 
 std::string UsageText(const std::string& program) {
   return "Usage: " + program +
-         " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--reconnect] [--from-menu] [--help] [--version]\n"
+         " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--reconnect] [--from-menu]\n"
+         "              [--every DURATION [--sweeps N]] [--history FILE | --no-history] [--history-limit SIZE]\n"
+         "              [--help] [--version]\n"
          "  or:  " + program + " --list-ports [--port COMn=PATH]...\n"
+         "  or:  " + program + " history [--history FILE] sweeps\n"
+         "  or:  " + program + " history [--history FILE] export [--sensor S]... [--sweep N] [--since TIME] [--until TIME] FILE\n"
+         "  or:  " + program + " history [--history FILE] sweep-file N FILE\n"
          "\n"
          "Options:\n"
          "  --headless          run without a window; commands come from --script FILE or standard input\n"
@@ -78,6 +136,17 @@ std::string UsageText(const std::string& program) {
          "                      or as the user's folders say, or ~/Documents), made if missing, as\n"
          "                      the desktop's menu entry does; otherwise the program works in the\n"
          "                      current directory\n"
+         "  --every DURATION    sweep every sensor at once and then again every DURATION (90, 90s, 10m,\n"
+         "                      2h; at least 1s), counted from the start of the previous sweep; a\n"
+         "                      repeated sweep shows no box for its end (headless: a `sweep:` line);\n"
+         "                      headless, the sweeps start after the last command\n"
+         "  --sweeps N          stop after N sweeps (with --every)\n"
+         "  --history FILE      keep every exchange with the device in the SQLite history FILE\n"
+         "                      (default: $XDG_DATA_HOME/velnor/history.sqlite, by default\n"
+         "                      ~/.local/share/velnor/history.sqlite)\n"
+         "  --no-history        keep no history\n"
+         "  --history-limit SIZE  keep the history within SIZE (500M, 2G; default 1G): the oldest\n"
+         "                      sweeps and exchanges go first\n"
          "  --help              show this text\n"
          "  --version           show the program's version\n"
          "\n"
@@ -88,7 +157,16 @@ std::string UsageText(const std::string& program) {
          "name another device for the run only: the device that holds it keeps it.\n"
          "\n"
          "In the window, the context menu (right click) has \"Save picture...\": the window's client\n"
-         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n"
+         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless);\n"
+         "and \"Repeat sweep...\" and \"Stop repeating\", as --every and --sweeps.\n"
          "A click on the plot sets cursor A, a shift-click cursor B, and the left and right arrow keys\n"
-         "move one; \"Clear cursors\" in the context menu takes them away.\n";
+         "move one; \"Clear cursors\" in the context menu takes them away.\n"
+         "\n"
+         "The history keeps every request with its answer (or its time-out), every sweep and every\n"
+         "run; a history that cannot be kept is said once in a box, and the program goes on without\n"
+         "it. Read it with:\n"
+         "  history sweeps      one line per sweep: ID STARTED OUTCOME FRAMES\n"
+         "  history export FILE the exchanges as CSV (FILE - for standard output); --sensor S, --sweep N,\n"
+         "                      --since TIME and --until TIME (ISO 8601, local time without a zone) filter\n"
+         "  history sweep-file N FILE  sweep N as the \"SensorAllData.txt\" it wrote\n";
 }

@@ -2,6 +2,7 @@
 // it once the device is back when the operator asked for that. The session decides what each
 // change means (serial/PortSession.h); these handlers tell the operator.
 #include "app/MainDlg.h"
+#include "schedule/SweepSchedule.h"
 #include "serial/PortOptions.h"
 
 namespace {
@@ -35,6 +36,7 @@ LRESULT CMainDlg::OnPortGone(WPARAM wParam, LPARAM) {
 
 LRESULT CMainDlg::OnPortDeviceChanged(WPARAM, LPARAM) {
   m_portSession.DeviceMayBeBack();
+  if (m_portSession.State() == PortState::Open && m_pSchedule) m_pSchedule->PortBack();
   return 0;
 }
 

@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
       std::vector<std::string> arguments{"--headless", "--script", scriptPath.string(), "--port",
                                          "COM1=" + c.device->DevicePath()};
       if (c.reconnect) arguments.push_back("--reconnect");
+      // Each keeps its history in its own folder, never in the user's.
+      arguments.insert(arguments.end(), {"--history", (c.dir->Path() / "history.sqlite").string()});
       c.velnor = std::make_unique<ChildProcess>(VELNOR_BINARY, arguments, c.dir->Path());
     }
     for (Case& c : cases) {

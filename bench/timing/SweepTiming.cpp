@@ -92,7 +92,7 @@ class RequestWatch {
   std::thread thread_;
 };
 
-RunResult RunOnce(int frameLength, int delayMs, int baud) {
+RunResult RunOnce(int frameLength, int delayMs, int baud, bool history) {
   RunResult result;
   WorkDir dir;
   dir.Write("config.ini", "1;" + std::to_string(baud) + ";0;250;");
@@ -108,9 +108,13 @@ RunResult RunOnce(int frameLength, int delayMs, int baud) {
     return result;
   }
   RequestWatch watch(*device, static_cast<std::size_t>(frameLength) + 1);
-  ChildProcess velnor(VELNOR_BINARY,
-                      {"--headless", "--script", script.string(), "--port", "COM1=" + device->DevicePath()},
-                      dir.Path());
+  std::vector<std::string> arguments{"--headless", "--script", script.string(), "--port", "COM1=" + device->DevicePath()};
+  if (history) {
+    arguments.insert(arguments.end(), {"--history", (dir.Path() / "history.sqlite").string()});
+  } else {
+    arguments.push_back("--no-history");
+  }
+  ChildProcess velnor(VELNOR_BINARY, arguments, dir.Path());
   while (const auto line = velnor.ReadLine(40'000)) {
     if (line->text == "box: Receive data complete!") {
       result.boxLine = line->readMs;
@@ -156,9 +160,13 @@ int main(int argc, char** argv) {
             << Fixed(bound.wire, 2) << " ms wire + " << kReadGap << " ms gap = " << bound.noticed << " ms, + "
             << kNextStep << " ms step); " << Fixed(fromFirstRequest, 1) << " ms from the first request" << std::endl;
 
-  std::vector<double> walls, ratios, ratiosFromFirst, steps;
+  // Every run sweeps twice, with the history kept and with --no-history, one right after the
+  // other, so that both meet the same load.
+  std::vector<double> walls, ratios, ratiosFromFirst, steps, wallsWithout;
   for (int run = 1; run <= runs; ++run) {
-    const RunResult result = RunOnce(length, delay, baud);
+    const RunResult without = RunOnce(length, delay, baud, false);
+    if (without.ok) wallsWithout.push_back(without.wall);
+    const RunResult result = RunOnce(length, delay, baud, true);
     if (!result.ok) continue;
     std::vector<double> gaps;
     for (std::size_t i = 1; i < result.requests.size(); ++i) gaps.push_back(result.requests[i] - result.requests[i - 1]);
@@ -187,5 +195,11 @@ int main(int argc, char** argv) {
             << "\n  ratio to the bound from the first request (" << Fixed(fromFirstRequest, 0)
             << " ms): " << Describe(Summarize(ratiosFromFirst), 3, "")
             << "\n  median request-to-request interval per run: " << Describe(Summarize(steps), 1, " ms") << std::endl;
+  if (!wallsWithout.empty()) {
+    const double with = Summarize(walls).median;
+    const double withoutHistory = Summarize(wallsWithout).median;
+    std::cout << "  the same sweep with --no-history: " << Describe(Summarize(wallsWithout), 1, " ms")
+              << "\n  history on / off, medians: " << Fixed(with / withoutHistory, 4) << std::endl;
+  }
   return 0;
 }

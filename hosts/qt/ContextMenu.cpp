@@ -7,10 +7,12 @@
 #include <QFileDialog>
 #include <QMenu>
 
+#include "hosts/qt/RepeatSweepDialog.h"
 #include "platform/PngFile.h"
 #include "serial/PortOptions.h"
 #include "platform/Wnd.h"
 #include "res/ResourceIds.h"
+#include "schedule/SweepSchedule.h"
 
 namespace {
 
@@ -63,7 +65,14 @@ void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
     window.PostMessage(WM_SETTINGCHANGE);
   });
 
+  // Sweeps on a schedule, as --every and --sweeps start them.
+  menu.addSeparator();
+  const QAction* repeat = menu.addAction("Repeat sweep...");
+  const QAction* stopRepeating = menu.addAction("Stop repeating");
+
   // A chosen entry of the window's own runs once the menu has closed.
   const QAction* chosen = menu.exec(globalPos);
   if (chosen == savePicture) SavePicture(window, widget);
+  if (chosen == repeat) AskRepeatSweep(window, widget);
+  if (chosen == stopRepeating) window.PostMessage(WM_REPEAT_SWEEPS, 0, 0);
 }

@@ -93,7 +93,8 @@ class FileSafetyRun : public HeadlessRun {
       "type 1076 7\nclick 1006\nawait-box 10000\nclick 1011\nwait 1000\nclick 1005\nclick 1007\nclose\n";
 
   Outcome WriteEverything(const SimDevice& device, RunSetup setup) {
-    return RunScript(kWriteEverything, {"--port", "COM1=" + device.DevicePath()}, setup);
+    // Without the history, which a file-size limit or a full disk stops too (with its own box).
+    return RunScript(kWriteEverything, {"--port", "COM1=" + device.DevicePath(), "--no-history"}, setup);
   }
 
   // The sweep file for what the device sent to the sweep, the first request of each sensor.
