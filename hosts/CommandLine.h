@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "history/lab/LabOptions.h"
+
 struct CommandLine {
   bool headless = false;
   std::optional<std::string> scriptPath;
@@ -16,6 +18,10 @@ struct CommandLine {
   bool listPorts = false;
   bool help = false;
   bool version = false;
+  // --mqtt URL with --bench, --mqtt-ca and --mqtt-commands; the password is read later, from
+  // its file.
+  std::optional<LabOptions> lab;
+  std::optional<std::string> historyPath;
 };
 
 struct ParsedCommandLine {

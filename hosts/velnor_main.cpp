@@ -1,14 +1,18 @@
 // The program's entry: reads the command line, picks the host and runs the application.
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "ProgramIdentity.h"
 #include "app/MainApp.h"
 #include "hosts/CommandLine.h"
+#include "hosts/LabSession.h"
 #include "hosts/WindowEntry.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/Script.h"
+#include "hosts/headless/Utf8Text.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/PortOptions.h"
@@ -50,8 +54,24 @@ int RunHeadless(const CommandLine& options, const std::string& title) {
   RealClock clock;
   HeadlessHost host(std::move(script.commands), std::cout, std::cerr);
   Runtime runtime(host, clock, ProgramResources(), title);
+  // The broker's state, once per change between connected and not.
+  std::optional<bool> connected;
+  LabSession lab([&connected](const LabState& state) {
+    if (connected == state.connected) return;
+    connected = state.connected;
+    std::cout << "mqtt: " << ValidUtf8(LabStateText(state)) << std::endl;
+  });
   AfxWinMain(theApp);
   return host.ExitStatus();
+}
+
+// The history the lab publishes: the one the program keeps.
+std::string LabHistoryPath(const CommandLine& options) {
+  if (options.historyPath) return *options.historyPath;
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string base = data && data[0] == '/' ? data : std::string(home ? home : "") + "/.local/share";
+  return base + "/velnor/history.sqlite";
 }
 
 }  // namespace
@@ -85,6 +105,19 @@ int main(int argc, char** argv) {
     for (const std::string& line : PortListing(SerialPortNames::Instance())) std::cout << line << '\n';
     std::cout.flush();
     return std::cout ? 0 : 4;
+  }
+  if (options.lab) {
+    LabOptions lab = *options.lab;
+    if (!lab.broker.user.empty()) {
+      const std::string path = MqttPasswordPath();
+      PasswordFile file = ReadPasswordFile(path);
+      if (!file.error.empty()) {
+        std::cerr << title << ": --mqtt: the password file " << file.error << std::endl;
+        return 2;
+      }
+      lab.password = std::move(file.password);
+    }
+    ConfigureLab(lab, LabHistoryPath(options));
   }
   PortOptions::SetReconnect(options.reconnect);
   std::unique_ptr<SimDevice> simulator;

@@ -7,6 +7,7 @@
 
 #include "ProgramIdentity.h"
 #include "app/MainApp.h"
+#include "hosts/LabSession.h"
 #include "hosts/qt/DisplayProbe.h"
 #include "hosts/qt/QtHost.h"
 #include "platform/Clock.h"
@@ -26,6 +27,8 @@ int RunWindow(int argc, char** argv, const std::string& title) {
   RealClock clock;
   Runtime runtime(host, clock, ProgramResources(), title);
   host.Attach(runtime);
+  // The broker's state in the caption, never a box: an unattended bench goes on.
+  LabSession lab(ShowLabStateInCaption);
   AfxWinMain(theApp);
   return 0;
 }

@@ -1,0 +1,62 @@
+#include "hosts/LabSession.h"
+
+#include "app/MainDlg.h"
+#include "app/Sensors.h"
+#include "platform/WinApp.h"
+
+namespace {
+
+constexpr const char* kCaptionMark = " | MQTT ";
+
+struct LabConfiguration {
+  std::optional<LabOptions> options;
+  std::string historyPath;
+  Lab::Tuning tuning;
+};
+
+LabConfiguration& Configuration() {
+  static LabConfiguration configuration;
+  return configuration;
+}
+
+}  // namespace
+
+void ConfigureLab(std::optional<LabOptions> options, std::string historyPath, Lab::Tuning tuning) {
+  Configuration() = LabConfiguration{std::move(options), std::move(historyPath), tuning};
+}
+
+LabSession::LabSession(Show show) {
+  const LabConfiguration& configuration = Configuration();
+  if (!configuration.options) return;
+  Lab::Hooks hooks;
+  hooks.stateChanged = show;
+  hooks.request = RequestAsAClick;
+  std::string error;
+  lab_ = Lab::Start(*configuration.options, configuration.historyPath, std::move(hooks), &error, configuration.tuning);
+  if (!lab_ && show) show(LabState{false, error, 0});
+}
+
+LabSession::~LabSession() = default;
+
+bool RequestAsAClick(const LabRequest& request) {
+  CWinApp* app = AfxGetApp();
+  auto* dialog = app ? dynamic_cast<CMainDlg*>(app->m_pMainWnd) : nullptr;
+  if (!dialog || dialog->m_hWnd == kNoWindow) return false;
+  if (request.port != dialog->m_nPortIndex + 1) return false;
+  const int id = request.sensor < 0 ? IDC_ALL_SENSOR : SensorButtonId(request.sensor);
+  dialog->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id), BN_CLICKED));
+  return true;
+}
+
+std::string LabStateText(const LabState& state) {
+  return state.connected ? "connected" : "not connected: " + state.reason;
+}
+
+void ShowLabStateInCaption(const LabState& state) {
+  CWinApp* app = AfxGetApp();
+  CWnd* window = app ? app->m_pMainWnd : nullptr;
+  if (!window || window->m_hWnd == kNoWindow) return;
+  std::string caption = window->GetWindowText();
+  if (const auto at = caption.find(kCaptionMark); at != std::string::npos) caption.erase(at);
+  window->SetWindowText(caption + kCaptionMark + LabStateText(state));
+}
