@@ -103,7 +103,8 @@ void LabPublisher::TakeAcknowledgements(std::vector<int>& mids) {
 
 void LabPublisher::SendReady() {
   const std::size_t room = settings_.window > inFlight_.size() ? settings_.window - inFlight_.size() : 0;
-  if (room == 0) {
+  // With a backlog, the window is refilled by halves: one read of the history for many rows.
+  if (room == 0 || (moreReady_ && room < settings_.window / 2)) {
     moreReady_ = true;
     return;
   }

@@ -25,7 +25,10 @@ class LabPublisher {
  public:
   struct Settings {
     std::string bench;
-    std::size_t window = 1000;
+    // Messages waiting for their acknowledgement. libmosquitto walks its whole list of them
+    // for every message queued and acknowledged, so a larger window costs processor time per
+    // message; 128 keeps a loopback or LAN broker busy (128 per round trip).
+    std::size_t window = 128;
     std::chrono::milliseconds poll{5};
     std::chrono::milliseconds saveEvery{100};
   };

@@ -35,7 +35,7 @@ class MqttClient {
     int keepAliveSeconds = 30;
     std::chrono::milliseconds firstRetry{500};
     std::chrono::milliseconds lastRetry{30'000};
-    unsigned inFlight = 1000;  // messages the library sends before their acknowledgements
+    unsigned inFlight = 128;  // messages the library sends before their acknowledgements
   };
   struct Events {
     std::function<void()> connected;
