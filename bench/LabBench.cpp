@@ -52,11 +52,15 @@ struct Bench {
     LabPublisher::Settings publishing;
     publishing.bench = bench;
     publishing.window = window;
-    auto outbox = LabOutbox::Open(history.string(), options.broker.Key(), bench, &error);
-    if (!outbox) std::fprintf(stderr, "%s\n", error.c_str());
+    LabPublisher::Open open = [history, key = options.broker.Key(), bench] {
+      std::string why;
+      auto outbox = LabOutbox::Open(history.string(), key, bench, &why);
+      if (!outbox) std::fprintf(stderr, "%s\n", why.c_str());
+      return outbox;
+    };
     MqttClient* c = client.get();
     owned = std::make_unique<LabPublisher>(
-        std::move(outbox), [c](const std::string& t, const std::string& p) { return c->Publish(t, p); }, publishing);
+        std::move(open), [c](const std::string& t, const std::string& p) { return c->Publish(t, p); }, publishing);
     publisher = owned.get();
   }
   ~Bench() {

@@ -45,8 +45,6 @@ Lab::Lab(const LabOptions& options, Hooks hooks) : options_(options), hooks_(std
 
 std::unique_ptr<Lab> Lab::Start(const LabOptions& options, const std::string& historyPath, Hooks hooks,
                                 std::string* error, const Tuning& tuning) {
-  std::unique_ptr<LabOutbox> outbox = LabOutbox::Open(historyPath, options.broker.Key(), options.bench, error);
-  if (!outbox) return nullptr;
   std::unique_ptr<Lab> lab(new Lab(options, std::move(hooks)));
   lab->window_ = std::make_unique<LabWindow>(*lab);
   lab->queue_ = &Runtime::Current().Queue();
@@ -77,8 +75,11 @@ std::unique_ptr<Lab> Lab::Start(const LabOptions& options, const std::string& hi
   lab->client_ = MqttClient::Start(settings, std::move(events), error);
   if (!lab->client_) return nullptr;
   MqttClient* client = lab->client_.get();
+  LabPublisher::Open open = [historyPath, key = options.broker.Key(), bench = options.bench] {
+    return LabOutbox::Open(historyPath, key, bench, nullptr);
+  };
   lab->publisher_ = std::make_unique<LabPublisher>(
-      std::move(outbox), [client](const std::string& topic, const std::string& payload) { return client->Publish(topic, payload); },
+      std::move(open), [client](const std::string& topic, const std::string& payload) { return client->Publish(topic, payload); },
       publishing);
   lab->acknowledgements_ = lab->publisher_.get();
   running = self;

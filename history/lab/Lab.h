@@ -46,8 +46,9 @@ class Lab {
     std::chrono::milliseconds lastRetry{30'000};
   };
 
-  // Starts publishing the history at `historyPath`. Must be called on the window thread, with
-  // a Runtime current. nullptr, with `error`, when the history or the settings cannot be used.
+  // Starts publishing the history at `historyPath`, from when it exists as a history. Must be
+  // called on the window thread, with a Runtime current. nullptr, with `error`, when the
+  // settings cannot be used.
   static std::unique_ptr<Lab> Start(const LabOptions& options, const std::string& historyPath, Hooks hooks,
                                     std::string* error, const Tuning& tuning);
   // The end: what is ready is sent (a few seconds at most, while connected), the bench says

@@ -2,11 +2,19 @@
 
 #include <utility>
 
-LabPublisher::LabPublisher(std::unique_ptr<LabOutbox> outbox, Send send, const Settings& settings)
-    : outbox_(std::move(outbox)), send_(std::move(send)), settings_(settings) {
-  acknowledged_ = outbox_->Acknowledged();
-  sent_ = acknowledged_;
+LabPublisher::LabPublisher(Open open, Send send, const Settings& settings)
+    : open_(std::move(open)), send_(std::move(send)), settings_(settings) {
   thread_ = std::thread([this] { Run(); });
+}
+
+bool LabPublisher::OpenOutbox() {
+  outbox_ = open_();
+  if (!outbox_) return false;
+  sent_ = outbox_->Acknowledged();
+  std::lock_guard lock(mutex_);
+  acknowledged_ = sent_;
+  opened_ = true;
+  return true;
 }
 
 LabPublisher::~LabPublisher() {
@@ -36,6 +44,7 @@ void LabPublisher::Acknowledged(int mid) {
 
 bool LabPublisher::Drain(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
+  if (!opened_) return false;
   woken_ = true;
   changed_.notify_all();
   // Two whole rounds after this call: the first may have begun before it.
@@ -50,6 +59,12 @@ LabOutbox::Marks LabPublisher::AcknowledgedMarks() const {
 
 void LabPublisher::Run() {
   using Steady = std::chrono::steady_clock;
+  // Until the history can be read there is nothing to send.
+  for (;;) {
+    if (OpenOutbox()) break;
+    std::unique_lock lock(mutex_);
+    if (changed_.wait_for(lock, settings_.retryOpen, [&] { return stopping_; })) return;
+  }
   LabOutbox::Marks marks = outbox_->Acknowledged();
   Steady::time_point lastSave = Steady::now();
   std::vector<int> mids;

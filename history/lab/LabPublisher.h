@@ -31,11 +31,15 @@ class LabPublisher {
     std::size_t window = 128;
     std::chrono::milliseconds poll{5};
     std::chrono::milliseconds saveEvery{100};
+    std::chrono::milliseconds retryOpen{200};
   };
   // Hands one message to the broker's client: its mid, or nullopt when refused.
   using Send = std::function<std::optional<int>(const std::string& topic, const std::string& payload)>;
+  // Opens the outbox; nullptr while the history cannot be read as one (the program makes the
+  // history once its window runs, so the first tries may come before it exists).
+  using Open = std::function<std::unique_ptr<LabOutbox>()>;
 
-  LabPublisher(std::unique_ptr<LabOutbox> outbox, Send send, const Settings& settings);
+  LabPublisher(Open open, Send send, const Settings& settings);
   // Stops the thread and keeps what was acknowledged.
   ~LabPublisher();
   LabPublisher(const LabPublisher&) = delete;
@@ -46,7 +50,7 @@ class LabPublisher {
   // Any thread (the client's network thread): the broker acknowledged message `mid`.
   void Acknowledged(int mid);
   // Waits until every row ready now has been acknowledged and kept, at most `limit`; true when
-  // that happened.
+  // that happened, false at once while the history cannot be read.
   bool Drain(std::chrono::milliseconds limit);
   // What the broker acknowledged, as kept in the history or about to be.
   LabOutbox::Marks AcknowledgedMarks() const;
@@ -61,7 +65,9 @@ class LabPublisher {
   void Run();
   void TakeAcknowledgements(std::vector<int>& mids);
   void SendReady();
+  bool OpenOutbox();
 
+  Open open_;
   std::unique_ptr<LabOutbox> outbox_;
   Send send_;
   Settings settings_;
@@ -69,6 +75,7 @@ class LabPublisher {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;
+  bool opened_ = false;  // the outbox is open
   bool woken_ = true;
   std::vector<int> acknowledgements_;
   LabOutbox::Marks acknowledged_;  // what the broker has, all rows before included

@@ -1,6 +1,7 @@
 // The lab against a real mosquitto broker: what a subscriber receives from a history, with the
 // broker there, away, refusing the login, behind TLS, and across a restart of the lab.
 #include <set>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
@@ -199,6 +200,23 @@ TEST_F(LabPublish, ABrokerDownAtTheStartGetsTheBacklogWhenItComes) {
   ASSERT_TRUE(broker.Start());
   Subscriber subscriber(broker.Port());
   ASSERT_TRUE(AwaitState(true));
+  ASSERT_TRUE(subscriber.WaitFor(ExchangesUpTo(30), kPatience));
+}
+
+TEST_F(LabPublish, AHistoryMadeAfterTheStartIsSentOnceItIsThere) {
+  Broker broker(dir_.Path() / "broker");
+  ASSERT_TRUE(broker.Start());
+  Subscriber subscriber(broker.Port());
+  ASSERT_TRUE(subscriber.Subscribed(kPatience));
+  const auto path = dir_.Path() / "later.sqlite";
+  Lab::Hooks hooks;
+  std::string error;
+  auto lab = Lab::Start(Options(broker), path.string(), hooks, &error, Lab::Tuning{});
+  ASSERT_TRUE(lab) << error;
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_FALSE(std::filesystem::exists(path)) << "the lab made the history";
+  TestHistory later(path);
+  later.AddSweep(30);
   ASSERT_TRUE(subscriber.WaitFor(ExchangesUpTo(30), kPatience));
 }
 
