@@ -192,13 +192,17 @@ TEST_F(LabPublish, ARestartSendsOnlyWhatTheBrokerHasNot) {
 }
 
 TEST_F(LabPublish, ABrokerDownAtTheStartGetsTheBacklogWhenItComes) {
+  // The subscriber's session is kept by the broker while it is down.
   Broker broker(dir_.Path() / "broker");
+  ASSERT_TRUE(broker.Start());
+  Subscriber subscriber(broker.Port());
+  ASSERT_TRUE(subscriber.Subscribed(kPatience));
+  broker.Stop();
   history_.AddSweep(30);
   auto lab = StartLab(Options(broker));
   ASSERT_TRUE(AwaitState(false));
   EXPECT_EQ(states_.back().reason, "connection refused");
   ASSERT_TRUE(broker.Start());
-  Subscriber subscriber(broker.Port());
   ASSERT_TRUE(AwaitState(true));
   ASSERT_TRUE(subscriber.WaitFor(ExchangesUpTo(30), kPatience));
 }
