@@ -1,5 +1,10 @@
 #include "hosts/CommandLine.h"
 
+#include <charconv>
+
+#include "history/SizeLimit.h"
+#include "schedule/SweepSchedule.h"
+
 namespace {
 
 // "COMn=PATH" with n = 1..8 and a path that is not empty.
@@ -31,6 +36,8 @@ std::string CheckLab(const LabArguments& given, CommandLine& options) {
   if (given.bench && !IsBenchName(*given.bench))
     return "--bench " + *given.bench + ": a bench's name is 1 to 64 printable characters without '/', '+' or '#'";
   if (given.caFile && !broker->tls) return "--mqtt-ca is for an mqtts:// broker";
+  // The history is the lab's outbox.
+  if (options.noHistory) return "--mqtt publishes the history, which --no-history turns off";
   LabOptions lab;
   lab.broker = *broker;
   lab.bench = given.bench ? *given.bench : DefaultBenchName();
@@ -46,6 +53,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
   CommandLine& options = parsed.options;
   LabArguments lab;
+  // `velnor history ...` reads a history and ends; its own words are its own.
+  if (!arguments.empty() && arguments[0] == "history") {
+    options.historyCommand = true;
+    options.historyArguments.assign(arguments.begin() + 1, arguments.end());
+    return parsed;
+  }
+  bool historyGiven = false;
+  bool sweepsGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--headless") {
@@ -64,8 +79,48 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.version = true;
     } else if (argument == "--mqtt-commands") {
       lab.commands = true;
+    } else if (argument == "--no-history") {
+      options.noHistory = true;
+    } else if (argument == "--history" || argument == "--history-limit" || argument == "--every" ||
+               argument == "--sweeps") {
+      if (i + 1 == arguments.size()) {
+        parsed.error = argument + " needs a value";
+        return parsed;
+      }
+      const std::string& value = arguments[++i];
+      if (argument == "--history") {
+        if (value.empty()) {
+          parsed.error = "--history needs a file";
+          return parsed;
+        }
+        options.historyPath = value;
+        historyGiven = true;
+      } else if (argument == "--history-limit") {
+        const auto limit = ParseHistoryLimit(value);
+        if (!limit) {
+          parsed.error = "--history-limit " + value + ": expected a size such as 500M or 2G, at least 64K";
+          return parsed;
+        }
+        options.historyLimit = *limit;
+      } else if (argument == "--every") {
+        const auto every = ParseRepeatInterval(value);
+        if (!every) {
+          parsed.error = "--every " + value + ": expected a whole number of seconds (at least 1), or with s, m or h";
+          return parsed;
+        }
+        options.every = *every;
+      } else {
+        unsigned count = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+        if (error != std::errc() || end != value.data() + value.size() || count == 0 || value[0] == '+') {
+          parsed.error = "--sweeps " + value + ": expected a number of sweeps, at least 1";
+          return parsed;
+        }
+        options.sweeps = count;
+        sweepsGiven = true;
+      }
     } else if (argument == "--script" || argument == "--port" || argument == "--mqtt" || argument == "--bench" ||
-               argument == "--mqtt-ca" || argument == "--history") {
+               argument == "--mqtt-ca") {
       if (i + 1 == arguments.size()) {
         parsed.error = argument + " needs a value";
         return parsed;
@@ -73,8 +128,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       const std::string& value = arguments[++i];
       if (argument == "--script") {
         options.scriptPath = value;
-      } else if (argument == "--history") {
-        options.historyPath = value;
       } else if (argument == "--mqtt") {
         lab.url = value;
       } else if (argument == "--bench") {
@@ -91,6 +144,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   if (options.fromMenu && options.headless) parsed.error = "--from-menu starts the window; it does not go with --headless";
+  if (historyGiven && options.noHistory) parsed.error = "--history and --no-history do not go together";
+  if (sweepsGiven && options.every.count() == 0) parsed.error = "--sweeps needs --every";
   if (parsed.error.empty()) parsed.error = CheckLab(lab, options);
   return parsed;
 }

@@ -2,6 +2,7 @@
 
 #include "app/MainDlg.h"
 #include "app/Sensors.h"
+#include "history/HistoryRecords.h"
 #include "platform/WinApp.h"
 
 namespace {
@@ -43,6 +44,9 @@ bool RequestAsAClick(const LabRequest& request) {
   auto* dialog = app ? dynamic_cast<CMainDlg*>(app->m_pMainWnd) : nullptr;
   if (!dialog || dialog->m_hWnd == kNoWindow) return false;
   if (request.port != dialog->m_nPortIndex + 1) return false;
+  // A sensor's request is recorded with the trigger `mqtt`; the requests of a sweep the broker
+  // started are the sweep's, as those of a sweep started by a click.
+  if (request.sensor >= 0) dialog->m_requestTrigger = Trigger::Mqtt;
   const int id = request.sensor < 0 ? IDC_ALL_SENSOR : SensorButtonId(request.sensor);
   dialog->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id), BN_CLICKED));
   return true;

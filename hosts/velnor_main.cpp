@@ -1,5 +1,4 @@
 // The program's entry: reads the command line, picks the host and runs the application.
-#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -7,7 +6,10 @@
 
 #include "ProgramIdentity.h"
 #include "app/MainApp.h"
+#include "history/HistoryFile.h"
+#include "history/HistoryOptions.h"
 #include "hosts/CommandLine.h"
+#include "hosts/HistoryCommand.h"
 #include "hosts/LabSession.h"
 #include "hosts/WindowEntry.h"
 #include "hosts/headless/HeadlessHost.h"
@@ -20,8 +22,10 @@
 #include "platform/Runtime.h"
 #include "platform/SerialPortListing.h"
 #include "platform/SerialPortNames.h"
+#include "platform/StopSignals.h"
 #include "res/ProgramResourceProvider.h"
 #include "res/ResourceLookup.h"
+#include "schedule/SweepSchedule.h"
 #include "sim/SimDevice.h"
 
 namespace {
@@ -65,19 +69,12 @@ int RunHeadless(const CommandLine& options, const std::string& title) {
   return host.ExitStatus();
 }
 
-// The history the lab publishes: the one the program keeps.
-std::string LabHistoryPath(const CommandLine& options) {
-  if (options.historyPath) return *options.historyPath;
-  const char* data = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  const std::string base = data && data[0] == '/' ? data : std::string(home ? home : "") + "/.local/share";
-  return base + "/velnor/history.sqlite";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!PrepareProcess()) return 1;
+  // Before any thread starts, so that every thread leaves the signals to the one that takes them.
+  WatchStopSignals();
   const std::string title = ProgramTitle(argc > 0 ? argv[0] : nullptr);
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
@@ -93,6 +90,13 @@ int main(int argc, char** argv) {
     std::cout << title << " " << kVelnorVersion << std::endl;
     return 0;
   }
+  if (options.historyCommand) return RunHistoryCommand(options.historyArguments, title, std::cout, std::cerr);
+  HistoryOptions& history = HistoryOptions::Process();
+  history.keep = !options.noHistory;
+  history.path = options.historyPath;
+  history.limitBytes = options.historyLimit;
+  history.version = kVelnorVersion;
+  RepeatPlan::Process() = RepeatPlan{options.every, options.sweeps};
   if (options.fromMenu) {
     std::string reason;
     if (!EnterMenuFolder(&reason)) {
@@ -117,7 +121,8 @@ int main(int argc, char** argv) {
       }
       lab.password = std::move(file.password);
     }
-    ConfigureLab(lab, LabHistoryPath(options));
+    // The lab publishes the history the program keeps.
+    ConfigureLab(lab, options.historyPath.empty() ? DefaultHistoryPath() : options.historyPath);
   }
   PortOptions::SetReconnect(options.reconnect);
   std::unique_ptr<SimDevice> simulator;

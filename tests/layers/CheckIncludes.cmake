@@ -3,12 +3,13 @@ cmake_minimum_required(VERSION 3.25)
 #   platform/                  nothing of the program above it
 #   res/ app/ acquisition/ serial/ reports/ display/   the system and platform/
 #   history/                   itself and platform/ (storage the system hands records to)
+#   schedule/                  as the system
 #   sim/                       itself and platform/ (a device of its own, not the program)
 #   hosts/headless/, hosts/qt/ the system, history/, platform/ and hosts/, but not each other
 # and that Qt's headers appear only in hosts/qt/ and tests/qt/.
 #   cmake -DROOT=DIR -P CheckIncludes.cmake
 # Lists every include that breaks a rule and fails when there is one.
-set(system_layers res app acquisition serial reports display)
+set(system_layers res app acquisition serial reports display schedule)
 set(allowed_platform platform)
 set(allowed_history history platform)
 set(allowed_system ${system_layers} history platform)
