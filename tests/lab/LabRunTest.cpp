@@ -124,6 +124,7 @@ TEST_F(LabRun, BadLabArgumentsEndWithStatus2) {
       {"--mqtt-ca", "ca.pem"},
       {"--mqtt", "mqtt://broker", "--mqtt-ca", "ca.pem"},
       {"--mqtt"},
+      {"--mqtt", "mqtt://broker", "--no-history"},
   };
   for (const auto& arguments : cases) {
     const Outcome run = RunScript("wait 10\n", arguments);
