@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* kCaptionMark = " | MQTT ";
-
 struct LabConfiguration {
   std::optional<LabOptions> options;
   std::string historyPath;
@@ -56,11 +54,3 @@ std::string LabStateText(const LabState& state) {
   return state.connected ? "connected" : "not connected: " + state.reason;
 }
 
-void ShowLabStateInCaption(const LabState& state) {
-  CWinApp* app = AfxGetApp();
-  CWnd* window = app ? app->m_pMainWnd : nullptr;
-  if (!window || window->m_hWnd == kNoWindow) return;
-  std::string caption = window->GetWindowText();
-  if (const auto at = caption.find(kCaptionMark); at != std::string::npos) caption.erase(at);
-  window->SetWindowText(caption + kCaptionMark + LabStateText(state));
-}

@@ -33,7 +33,3 @@ bool RequestAsAClick(const LabRequest& request);
 
 // "connected", or "not connected: REASON".
 std::string LabStateText(const LabState& state);
-
-// The window's way of showing the broker's state: at the end of the main window's caption
-// ("... | MQTT connected"), in place of what was said before.
-void ShowLabStateInCaption(const LabState& state);
