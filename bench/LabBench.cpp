@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,7 +46,8 @@ struct Bench {
     settings.inFlight = static_cast<unsigned>(window);
     MqttClient::Events events;
     events.acknowledged = [this](int mid) {
-      if (LabPublisher* p = publisher.load()) p->Acknowledged(mid);
+      std::lock_guard lock(mutex);
+      if (publisher) publisher->Acknowledged(mid);
     };
     std::string error;
     client = MqttClient::Start(settings, events, &error);
@@ -61,15 +63,20 @@ struct Bench {
     MqttClient* c = client.get();
     owned = std::make_unique<LabPublisher>(
         std::move(open), [c](const std::string& t, const std::string& p) { return c->Publish(t, p); }, publishing);
+    std::lock_guard lock(mutex);
     publisher = owned.get();
   }
   ~Bench() {
-    publisher = nullptr;
+    {
+      std::lock_guard lock(mutex);
+      publisher = nullptr;
+    }
     owned.reset();
     client.reset();
   }
   std::unique_ptr<MqttClient> client;
-  std::atomic<LabPublisher*> publisher{nullptr};
+  std::mutex mutex;
+  LabPublisher* publisher = nullptr;
   std::unique_ptr<LabPublisher> owned;
 };
 

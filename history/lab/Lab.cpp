@@ -69,7 +69,8 @@ std::unique_ptr<Lab> Lab::Start(const LabOptions& options, const std::string& hi
   events.connected = [self] { self->SetState(true, ""); };
   events.notConnected = [self](const std::string& reason) { self->SetState(false, reason); };
   events.acknowledged = [self](int mid) {
-    if (LabPublisher* publisher = self->acknowledgements_.load()) publisher->Acknowledged(mid);
+    std::lock_guard lock(self->publisherMutex_);
+    if (self->acknowledgements_) self->acknowledgements_->Acknowledged(mid);
   };
   events.message = [self](const std::string& topic, const std::string& payload) { self->OnMessage(topic, payload); };
   lab->client_ = MqttClient::Start(settings, std::move(events), error);
@@ -81,7 +82,10 @@ std::unique_ptr<Lab> Lab::Start(const LabOptions& options, const std::string& hi
   lab->publisher_ = std::make_unique<LabPublisher>(
       std::move(open), [client](const std::string& topic, const std::string& payload) { return client->Publish(topic, payload); },
       publishing);
-  lab->acknowledgements_ = lab->publisher_.get();
+  {
+    std::lock_guard lock(lab->publisherMutex_);
+    lab->acknowledgements_ = lab->publisher_.get();
+  }
   running = self;
   return lab;
 }
@@ -90,7 +94,11 @@ Lab::~Lab() {
   if (running == this) running = nullptr;
   if (publisher_) {
     if (client_ && client_->Connected()) publisher_->Drain(kDrainAtEnd);
-    acknowledgements_ = nullptr;
+    {
+      // An acknowledgement being handed over finishes before the publisher goes.
+      std::lock_guard lock(publisherMutex_);
+      acknowledgements_ = nullptr;
+    }
     publisher_.reset();
   }
   // A bench that ends says so; the broker takes it before the end of the session, which

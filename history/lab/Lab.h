@@ -7,7 +7,6 @@
 // handled there by a hidden window of the lab's own.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -80,7 +79,10 @@ class Lab {
   HWND hwnd_ = kNoWindow;          // the lab's window there
   std::unique_ptr<MqttClient> client_;
   std::unique_ptr<LabPublisher> publisher_;
-  std::atomic<LabPublisher*> acknowledgements_{nullptr};
+  // Where the network thread hands the broker's acknowledgements; null once the publisher is
+  // ending. Guarded by publisherMutex_, held for the whole hand-over.
+  std::mutex publisherMutex_;
+  LabPublisher* acknowledgements_ = nullptr;
 
   mutable std::mutex mutex_;
   LabState state_;
