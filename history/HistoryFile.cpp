@@ -16,22 +16,24 @@ namespace {
 
 constexpr const char* kNotAHistory = "not a Velnor history";
 
+// AUTOINCREMENT: an id is never given twice, even after the oldest rows went for the limit,
+// so that whatever read a row by its id (an export, a publisher) never meets another under it.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE sessions(
-  id INTEGER PRIMARY KEY,
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   started_ns INTEGER NOT NULL,
   ended_ns INTEGER,
   host TEXT,
   version TEXT);
 CREATE TABLE sweeps(
-  id INTEGER PRIMARY KEY,
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   session INTEGER NOT NULL,
   port TEXT,
   started_ns INTEGER NOT NULL,
   ended_ns INTEGER,
   outcome TEXT);
 CREATE TABLE exchanges(
-  id INTEGER PRIMARY KEY,
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   session INTEGER NOT NULL,
   sweep INTEGER,
   port TEXT,
@@ -49,18 +51,12 @@ CREATE INDEX exchanges_by_time ON exchanges(requested_ns);
 
 // What the first 100 bytes of an SQLite file say, before SQLite opens it: a file that is not
 // a history is refused without being handed to SQLite at all.
-enum class FileKind { Missing, Empty, History, Other, Unreadable };
+enum class FileKind { Missing, Empty, Database, Other, Unreadable };
 
 struct Header {
   FileKind kind = FileKind::Other;
   std::string reason;
-  std::int64_t version = 0;
 };
-
-std::uint32_t BigEndian(const unsigned char* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-         std::uint32_t{bytes[3]};
-}
 
 Header ReadHeader(const std::string& path) {
   Header header;
@@ -101,20 +97,33 @@ Header ReadHeader(const std::string& path) {
     header.reason = kNotAHistory;
     return header;
   }
-  if (BigEndian(&bytes[68]) != kHistoryApplicationId) {
-    header.reason = std::string(kNotAHistory) + " (another program's database)";
-    return header;
-  }
-  header.kind = FileKind::History;
-  header.version = BigEndian(&bytes[60]);
+  // The marks of a history are in its header, or, until the first checkpoint, in its
+  // write-ahead log: SQLite reads them (Marked).
+  header.kind = FileKind::Database;
   return header;
 }
 
-bool Configure(SqliteConnection& db, std::string* reason) {
-  sqlite3_busy_timeout(db.get(), kHistoryBusyMilliseconds);
+// Whether the open database carries the history's marks; the reason when it does not.
+bool Marked(SqliteConnection& db, bool forWriting, std::string* reason) {
+  const auto id = db.QueryInteger("PRAGMA application_id", reason);
+  const auto version = db.QueryInteger("PRAGMA user_version", reason);
+  if (!id || !version) return false;
+  if (*id != kHistoryApplicationId) {
+    *reason = std::string(kNotAHistory) + " (another program's database)";
+    return false;
+  }
+  if (forWriting && *version > kHistorySchemaVersion) {
+    *reason = "made by a later version of the program (schema " + std::to_string(*version) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool Configure(SqliteConnection& db, bool make, std::string* reason) {
   // Set before the first table, this lets a lowered limit give space back to the file system
-  // (PRAGMA incremental_vacuum); on an existing history it changes nothing.
-  if (!db.Execute("PRAGMA auto_vacuum = INCREMENTAL", reason)) return false;
+  // (PRAGMA incremental_vacuum). Only on a file being made: on an existing one even setting
+  // the mode it has already writes its header.
+  if (make && !db.Execute("PRAGMA auto_vacuum = INCREMENTAL", reason)) return false;
   SqliteStatement wal(db, "PRAGMA journal_mode = WAL");
   if (!wal || wal.Step() != SQLITE_ROW) {
     *reason = db.LastError();
@@ -169,11 +178,7 @@ std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, s
     case FileKind::Unreadable:
       *reason = header.reason;
       return std::nullopt;
-    case FileKind::History:
-      if (header.version > kHistorySchemaVersion) {
-        *reason = "made by a later version of the program (schema " + std::to_string(header.version) + ")";
-        return std::nullopt;
-      }
+    case FileKind::Database:
       break;
     case FileKind::Missing: {
       const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -190,11 +195,21 @@ std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, s
     case FileKind::Empty:
       break;
   }
-  const bool make = header.kind == FileKind::Missing || header.kind == FileKind::Empty;
+  bool make = header.kind == FileKind::Missing || header.kind == FileKind::Empty;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (make ? SQLITE_OPEN_CREATE : 0);
   SqliteConnection db = SqliteConnection::Open(path, flags, reason);
   if (!db) return std::nullopt;
-  if (!Configure(db, reason)) return std::nullopt;
+  sqlite3_busy_timeout(db.get(), kHistoryBusyMilliseconds);
+  // Read before anything is set: another program's database is left exactly as it was. A
+  // database with nothing in it yet is one that another program is making a history just now.
+  if (!make) {
+    const auto tables = db.QueryInteger("SELECT count(*) FROM sqlite_schema", reason);
+    const auto id = db.QueryInteger("PRAGMA application_id", reason);
+    if (!tables || !id) return std::nullopt;
+    make = *tables == 0 && *id == 0;
+    if (!make && !Marked(db, true, reason)) return std::nullopt;
+  }
+  if (!Configure(db, make, reason)) return std::nullopt;
   if (make && !MakeHistory(db, reason)) return std::nullopt;
   if (!HasTables(db, reason)) return std::nullopt;
   return db;
@@ -210,13 +225,14 @@ std::optional<SqliteConnection> OpenHistoryForReading(const std::string& path, s
     *reason = "an empty file, no history yet";
     return std::nullopt;
   }
-  if (header.kind != FileKind::History) {
+  if (header.kind != FileKind::Database) {
     *reason = header.reason;
     return std::nullopt;
   }
   SqliteConnection db = SqliteConnection::Open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, reason);
   if (!db) return std::nullopt;
   sqlite3_busy_timeout(db.get(), kHistoryBusyMilliseconds);
+  if (!Marked(db, false, reason)) return std::nullopt;
   if (!HasTables(db, reason)) return std::nullopt;
   return db;
 }

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds kGatherTime{10};
+
 const char kSensorTexts[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 std::string_view SensorText(char sensor) {
@@ -53,15 +55,21 @@ HistoryWriter::~HistoryWriter() {
 }
 
 void HistoryWriter::Hand(HistoryRecord record) {
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
+    const bool flush = std::holds_alternative<FlushRecord>(record);
     if (failed_) {
-      if (auto* flush = std::get_if<FlushRecord>(&record)) flush->done->set_value(std::nullopt);
+      if (flush) std::get<FlushRecord>(record).done->set_value(std::nullopt);
       return;
     }
+    // The writer is woken by the first record after a batch, and by a flush; records that
+    // come while it gathers a batch only join the queue.
+    wake = queue_.empty() || flush;
+    urgent_ = urgent_ || flush;
     queue_.push_back(std::move(record));
   }
-  arrived_.notify_one();
+  if (wake) arrived_.notify_one();
 }
 
 std::optional<std::int64_t> HistoryWriter::CommitAndWait(std::uint64_t sweep) {
@@ -126,6 +134,10 @@ void HistoryWriter::Run() {
       std::unique_lock lock(mutex_);
       arrived_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) break;  // stopping, and everything is written
+      // A short while for more to come, so that a run of frames is one commit (a row waits
+      // kGatherTime at most; a flush or the end does not wait).
+      arrived_.wait_for(lock, kGatherTime, [this] { return stopping_ || urgent_; });
+      urgent_ = false;
       batch.swap(queue_);
     }
     const bool committed = ready && !Failed() && WriteBatch(batch);

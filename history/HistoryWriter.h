@@ -1,9 +1,10 @@
 // The history's one writer: a thread that takes the records handed to it and commits them in
 // batches, so that whoever hands them over never waits for the disk.
 //
-// Hand() takes the queue's lock only to append; the thread swaps the whole queue out under
-// that lock and writes outside it. Everything that came while a commit ran goes into the next
-// one, so the batches grow with the load. A write that fails (a full disk, a history locked by
+// Hand() takes the queue's lock only to append (and wakes the writer only for the first
+// record of a batch, or a flush); the thread gathers for a few milliseconds, swaps the whole
+// queue out under that lock and writes outside it. Everything that came meanwhile goes into
+// the next commit, so the batches grow with the load. A write that fails (a full disk, a history locked by
 // another program for longer than the busy time-out, a corrupt file) stops the history for
 // good: the failure is reported once through `onFailure` (from the writer's thread), and
 // records handed after it are dropped.
@@ -68,6 +69,7 @@ class HistoryWriter {
   std::condition_variable arrived_;
   std::vector<HistoryRecord> queue_;
   bool stopping_ = false;
+  bool urgent_ = false;  // a flush waits in the queue
   bool failed_ = false;
   std::string failure_;
   std::thread thread_;

@@ -1,5 +1,6 @@
 #include "history/SizeLimit.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -9,8 +10,10 @@ namespace {
 // deletions are few and large.
 constexpr std::uint64_t kTrimAbovePercent = 85;
 constexpr std::uint64_t kTrimToPercent = 70;
-// Exchanges deleted per step; small enough for one step to be quick.
-constexpr std::int64_t kRowsPerStep = 2000;
+// Exchanges deleted per step: a sixteenth of them, so that a step is quick and never takes
+// much more than needed, and at least a sweep's worth.
+constexpr std::int64_t kStepDivisor = 16;
+constexpr std::int64_t kFewestRowsPerStep = 30;
 
 struct Pages {
   std::uint64_t size = 0;   // bytes per page
@@ -33,12 +36,14 @@ std::optional<Pages> ReadPages(SqliteConnection& db, std::string* reason) {
 // them belongs to, and the sweeps that have ended and no longer hold a row. False when there
 // was nothing left to delete.
 bool DeleteOldest(SqliteConnection& db, std::string* reason) {
+  const auto rowsNow = db.QueryInteger("SELECT count(*) FROM exchanges", reason);
+  if (!rowsNow) return false;
   SqliteStatement last(db, "SELECT id, sweep FROM exchanges ORDER BY id LIMIT 1 OFFSET ?");
   if (!last) {
     *reason = db.LastError();
     return false;
   }
-  last.BindInteger(1, kRowsPerStep - 1);
+  last.BindInteger(1, std::max(kFewestRowsPerStep, *rowsNow / kStepDivisor) - 1);
   std::int64_t upTo = 0;
   std::int64_t sweep = 0;
   if (last.Step() == SQLITE_ROW) {

@@ -8,9 +8,11 @@
 #include <QMenu>
 
 #include "history/lab/Lab.h"
+#include "hosts/qt/RepeatSweepDialog.h"
 #include "platform/PngFile.h"
 #include "platform/PortOptions.h"
 #include "platform/Wnd.h"
+#include "schedule/SweepSchedule.h"
 
 namespace {
 
@@ -67,7 +69,14 @@ void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
     menu.addAction(QString::fromStdString(text))->setEnabled(false);
   }
 
+  // Sweeps on a schedule, as --every and --sweeps start them.
+  menu.addSeparator();
+  const QAction* repeat = menu.addAction("Repeat sweep...");
+  const QAction* stopRepeating = menu.addAction("Stop repeating");
+
   // A chosen entry of the window's own runs once the menu has closed.
   const QAction* chosen = menu.exec(globalPos);
   if (chosen == savePicture) SavePicture(window, widget);
+  if (chosen == repeat) AskRepeatSweep(window, widget);
+  if (chosen == stopRepeating) window.PostMessage(WM_REPEAT_SWEEPS, 0, 0);
 }

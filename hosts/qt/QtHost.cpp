@@ -15,6 +15,7 @@
 #include "platform/Dialog.h"
 #include "platform/FileDialog.h"
 #include "platform/Runtime.h"
+#include "schedule/SweepSchedule.h"
 
 QtHost::QtHost() {
   timer_.setSingleShot(true);
@@ -103,6 +104,12 @@ void QtHost::RunModalLoop(CDialog& dialog) {
   }
   top->show();
   top->activateWindow();
+  // The main window (the first dialog, with no owner) starts the sweeps that --every asks for.
+  const RepeatPlan& plan = RepeatPlan::Process();
+  if (!owner && !repeatStarted_ && plan.every.count() > 0) {
+    repeatStarted_ = true;
+    dialog.PostMessage(WM_REPEAT_SWEEPS, static_cast<WPARAM>(plan.every.count()), static_cast<LPARAM>(plan.sweeps));
+  }
   QEventLoop loop;
   loops_.push_back({&dialog, &loop});
   Pump();

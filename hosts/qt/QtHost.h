@@ -60,4 +60,5 @@ class QtHost final : public Host, public QObject {
   std::atomic<bool> wakePending_{false};
   QTimer timer_;
   std::vector<std::uint64_t> shortcutKeys_;  // pressed with Ctrl or Alt held, not yet released
+  bool repeatStarted_ = false;
 };

@@ -1,0 +1,175 @@
+// The history: the writer's throughput in batches (on tmpfs and on disk), the intake with the
+// history on, the export, the listing of 100 000 sweeps and the size of 1 000 000 exchanges.
+// Files go to /dev/shm (tmpfs) and to the benchmark's working directory (disk).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "BenchFrames.h"
+#include "DialogSession.h"
+#include "history/HistoryFile.h"
+#include "history/HistoryQueries.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryWriter.h"
+#include "history/SizeLimit.h"
+#include "hosts/HistoryCommand.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Fresh(const fs::path& folder, const std::string& name) {
+  const fs::path path = folder / (name + "-" + std::to_string(::getpid()) + ".sqlite");
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);
+  return path;
+}
+
+std::unique_ptr<HistoryWriter> Writer(const fs::path& path, std::uint64_t limit = std::uint64_t{1} << 40) {
+  std::string reason;
+  auto db = OpenHistoryForWriting(path.string(), &reason);
+  if (!db) return nullptr;
+  return std::make_unique<HistoryWriter>(std::move(*db), limit, nullptr);
+}
+
+// An exchange as a sweep of the simulated device gives it: a frame of 100..200 samples.
+ExchangeRecord Exchange(std::uint64_t n, const std::shared_ptr<const std::string>& device) {
+  ExchangeRecord record;
+  record.requestedNs = 1'797'084'180'000'000'000 + static_cast<std::int64_t>(n) * 70'000'000;
+  record.storedNs = record.requestedNs + 40'000'000;
+  record.port = {1, device};
+  record.sensor = static_cast<char>(n % 30 < 10 ? '0' + n % 30 : 'A' + n % 30 - 10);
+  record.trigger = Trigger::Sweep;
+  record.outcome = ExchangeOutcome::Frame;
+  const int samples = 100 + static_cast<int>(n % 30) * 100 / 29;
+  record.length = static_cast<std::uint8_t>(samples + 1);
+  record.frame[0] = static_cast<std::uint8_t>(samples);
+  for (int i = 1; i <= samples; ++i) record.frame[i] = static_cast<std::uint8_t>(n * 7 + i * 13);
+  return record;
+}
+
+// Fills a history with `sweeps` sweeps of 30 exchanges each.
+void Fill(HistoryWriter& writer, std::uint64_t sweeps) {
+  const auto device = std::make_shared<const std::string>("usb:0403:6001:serial=A10K3Z");
+  writer.Hand(SessionStartRecord{1, "bench", "1.0.0"});
+  std::uint64_t n = 0;
+  for (std::uint64_t sweep = 1; sweep <= sweeps; ++sweep) {
+    writer.Hand(SweepStartRecord{sweep, 1, 1});
+    for (int s = 0; s < 30; ++s) {
+      ExchangeRecord record = Exchange(n++, device);
+      record.sweep = sweep;
+      writer.Hand(std::move(record));
+    }
+    writer.Hand(SweepEndRecord{sweep, 2, SweepOutcome::Complete});
+    if (sweep % 1000 == 0) writer.CommitAndWait(0);
+  }
+  writer.CommitAndWait(0);
+}
+
+void WriterThroughput(benchmark::State& state, const fs::path& folder) {
+  const auto device = std::make_shared<const std::string>("usb:0403:6001:serial=A10K3Z");
+  const std::uint64_t batch = static_cast<std::uint64_t>(state.range(0));
+  std::uint64_t n = 0;
+  const fs::path path = Fresh(folder, "writer");
+  auto writer = Writer(path);
+  if (!writer) {
+    state.SkipWithError("cannot open the history");
+    return;
+  }
+  for (auto _ : state) {
+    for (std::uint64_t i = 0; i < batch; ++i) writer->Hand(Exchange(n++, device));
+    writer->CommitAndWait(0);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(n));
+  if (writer->Failed()) state.SkipWithError(writer->FailureReason().c_str());
+  writer.reset();
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);
+}
+
+void BM_HistoryWriterTmpfs(benchmark::State& state) { WriterThroughput(state, "/dev/shm"); }
+void BM_HistoryWriterDisk(benchmark::State& state) { WriterThroughput(state, fs::current_path()); }
+
+// The intake of one 255-byte read with the history on: the request's record and the frame's
+// hand-over to the writer's queue come on top of the intake itself (BM_FrameIntake).
+void BM_FrameIntakeWithHistory(benchmark::State& state) {
+  DialogSession session;
+  const fs::path path = Fresh("/dev/shm", "intake");
+  session.Run([&](CMainDlg& dlg) {
+    auto writer = Writer(path);
+    dlg.m_pHistory = std::make_unique<HistoryRecorder>(std::move(writer), path.string(), "bench", "1.0.0");
+    const auto frame = MakeFrame(1);
+    const PortOfRequest port{1, std::make_shared<const std::string>("/dev/pts/3")};
+    for (auto _ : state) {
+      dlg.m_pHistory->Requested(1, Trigger::Button, port);
+      DeliverFrame(dlg, frame.data(), frame.size());
+    }
+    state.SetItemsProcessed(state.iterations());
+    dlg.m_pHistory.reset();
+  });
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);
+}
+
+// A history of `sweeps` sweeps, made once per run of the benchmarks and kept in /dev/shm.
+const fs::path& Filled(std::uint64_t sweeps) {
+  static std::map<std::uint64_t, fs::path> made;
+  auto& path = made[sweeps];
+  if (path.empty()) {
+    path = Fresh("/dev/shm", "filled-" + std::to_string(sweeps));
+    Fill(*Writer(path), sweeps);
+  }
+  return path;
+}
+
+void BM_HistoryExport(benchmark::State& state) {
+  const fs::path& history = Filled(10'000);  // 300 000 exchanges
+  const fs::path out = Fresh("/dev/shm", "export");
+  std::ostringstream ignored;
+  for (auto _ : state) {
+    if (RunHistoryCommand({"--history", history.string(), "export", out.string()}, "velnor", ignored, ignored) != 0)
+      state.SkipWithError("the export failed");
+  }
+  state.SetItemsProcessed(state.iterations() * 300'000);
+  state.counters["csv_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
+  fs::remove(out);
+}
+
+void BM_HistorySweepsListing(benchmark::State& state) {
+  const fs::path& history = Filled(100'000);  // 3 000 000 exchanges
+  std::string reason;
+  auto db = OpenHistoryForReading(history.string(), &reason);
+  for (auto _ : state) {
+    std::int64_t frames = 0;
+    ForEachSweep(*db, [&](const SweepRow& row) {
+      frames += row.frames;
+      return true;
+    }, &reason);
+    if (frames != 3'000'000) state.SkipWithError("not every frame counted");
+  }
+  state.SetItemsProcessed(state.iterations() * 100'000);
+}
+
+// The file of 1 000 000 exchanges (33 334 sweeps of 30), in MB.
+void BM_HistorySizeOfAMillionExchanges(benchmark::State& state) {
+  const fs::path path = Fresh("/dev/shm", "million");
+  for (auto _ : state) {
+    auto writer = Writer(path);
+    Fill(*writer, 33'334);
+    writer.reset();
+  }
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
+  state.counters["bytes_per_exchange"] = static_cast<double>(fs::file_size(path)) / 1'000'020.0;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);
+}
+
+}  // namespace
+
+// The writer works on a thread of its own: its figures are the whole process's processor
+// time, and the wall time beside it.
+BENCHMARK(BM_HistoryWriterTmpfs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_HistoryWriterDisk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FrameIntakeWithHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HistorySweepsListing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HistorySizeOfAMillionExchanges)->Unit(benchmark::kMillisecond)->Iterations(1);
