@@ -3,7 +3,7 @@
 #   cmake -DSOURCE=DIR -DWORK=DIR -DGENERATOR=NAME -P UnlistedSourceStopsTheConfigure.cmake
 file(REMOVE_RECURSE ${WORK})
 foreach(item CMakeLists.txt LICENSE README.md cmake packaging platform res app acquisition serial reports
-    display hosts sim bench tests docs)
+    display history schedule hosts sim bench tests docs)
   file(COPY ${SOURCE}/${item} DESTINATION ${WORK}/source)
 endforeach()
 set(configure -G ${GENERATOR} -DBUILD_TESTING=OFF -DVELNOR_WINDOW=OFF -DVELNOR_SANITIZE=)
