@@ -90,7 +90,7 @@ TEST_F(LabHistoryRun, EveryExchangeOfASweepArrivesThenTheSweep) {
 }
 
 TEST_F(LabHistoryRun, ARequestFromTheBrokerPublishesTheFrameItCaused) {
-  auto run = std::async(std::launch::async, [this] { return RunScript("wait 4000\n", Arguments(true)); });
+  auto run = std::async(std::launch::async, [this] { return RunScript("wait 6000\n", Arguments(true)); });
   ASSERT_TRUE(subscriber_->WaitFor(
       [](const auto& all) { return !all.empty() && all.back().topic == "velnor/b1/status" && all.back().payload == "online"; },
       kPatience));

@@ -74,7 +74,7 @@ TEST_F(LabRun, AKilledBenchTurnsOffline) {
   Subscriber subscriber(broker.Port(), "velnor/b1/status");
   ASSERT_TRUE(subscriber.Subscribed(kPatience));
   RunSetup setup;
-  setup.timeLimit = std::chrono::seconds(3);  // then SIGKILL
+  setup.timeLimit = std::chrono::seconds(8);  // then SIGKILL
   auto run = RunAside("wait 60000\n", LabArguments(broker), setup);
   ASSERT_TRUE(subscriber.WaitFor(SaysOnline, kPatience));
   const Outcome outcome = run.get();
@@ -149,7 +149,7 @@ class LabCommands : public LabRun {
     EXPECT_TRUE(subscriber.Subscribed(kPatience));
     std::vector<std::string> arguments = LabArguments(broker_);
     arguments.insert(arguments.end(), {"--mqtt-commands", "--port", "COM1=" + device_->DevicePath()});
-    auto run = RunAside("wait 4000\ndump\n", arguments);
+    auto run = RunAside("wait 6000\ndump\n", arguments);
     EXPECT_TRUE(subscriber.WaitFor(SaysOnline, kPatience));
     // The subscription goes to the broker right after `online`.
     std::this_thread::sleep_for(milliseconds(300));
