@@ -21,11 +21,44 @@ bool ParsePortMapping(const std::string& text, CommandLine& options) {
   return true;
 }
 
+// The options of the lab, checked once every argument is read.
+struct LabArguments {
+  std::optional<std::string> url;
+  std::optional<std::string> bench;
+  std::optional<std::string> caFile;
+  bool commands = false;
+};
+
+std::string CheckLab(const LabArguments& given, CommandLine& options) {
+  if (!given.url) {
+    if (given.bench) return "--bench names the bench for --mqtt, which is missing";
+    if (given.caFile) return "--mqtt-ca is for --mqtt, which is missing";
+    if (given.commands) return "--mqtt-commands is for --mqtt, which is missing";
+    return "";
+  }
+  std::string why;
+  const std::optional<BrokerAddress> broker = ParseBrokerUrl(*given.url, &why);
+  if (!broker) return "--mqtt " + *given.url + ": " + why;
+  if (given.bench && !IsBenchName(*given.bench))
+    return "--bench " + *given.bench + ": a bench's name is 1 to 64 printable characters without '/', '+' or '#'";
+  if (given.caFile && !broker->tls) return "--mqtt-ca is for an mqtts:// broker";
+  // The history is the lab's outbox.
+  if (options.noHistory) return "--mqtt publishes the history, which --no-history turns off";
+  LabOptions lab;
+  lab.broker = *broker;
+  lab.bench = given.bench ? *given.bench : DefaultBenchName();
+  lab.caFile = given.caFile;
+  lab.commands = given.commands;
+  options.lab = lab;
+  return "";
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
   CommandLine& options = parsed.options;
+  LabArguments lab;
   // `velnor history ...` reads a history and ends; its own words are its own.
   if (!arguments.empty() && arguments[0] == "history") {
     options.historyCommand = true;
@@ -50,6 +83,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.help = true;
     } else if (argument == "--version") {
       options.version = true;
+    } else if (argument == "--mqtt-commands") {
+      lab.commands = true;
     } else if (argument == "--no-history") {
       options.noHistory = true;
     } else if (argument == "--history" || argument == "--history-limit" || argument == "--every" ||
@@ -90,7 +125,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         options.sweeps = count;
         sweepsGiven = true;
       }
-    } else if (argument == "--script" || argument == "--port") {
+    } else if (argument == "--script" || argument == "--port" || argument == "--mqtt" || argument == "--bench" ||
+               argument == "--mqtt-ca") {
       if (i + 1 == arguments.size()) {
         parsed.error = argument + " needs a value";
         return parsed;
@@ -98,6 +134,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       const std::string& value = arguments[++i];
       if (argument == "--script") {
         options.scriptPath = value;
+      } else if (argument == "--mqtt") {
+        lab.url = value;
+      } else if (argument == "--bench") {
+        lab.bench = value;
+      } else if (argument == "--mqtt-ca") {
+        lab.caFile = value;
       } else if (!ParsePortMapping(value, options)) {
         parsed.error = "--port " + TerminalText(value) + ": expected COMn=PATH with n from 1 to 8";
         return parsed;
@@ -110,6 +152,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (options.fromMenu && options.headless) parsed.error = "--from-menu starts the window; it does not go with --headless";
   if (historyGiven && options.noHistory) parsed.error = "--history and --no-history do not go together";
   if (sweepsGiven && options.every.count() == 0) parsed.error = "--sweeps needs --every";
+  if (parsed.error.empty()) parsed.error = CheckLab(lab, options);
   return parsed;
 }
 
@@ -117,7 +160,7 @@ std::string UsageText(const std::string& program) {
   return "Usage: " + program +
          " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--reconnect] [--from-menu]\n"
          "              [--every DURATION [--sweeps N]] [--history FILE | --no-history] [--history-limit SIZE]\n"
-         "              [--help] [--version]\n"
+         "              [--mqtt URL [--bench NAME] [--mqtt-ca FILE] [--mqtt-commands]] [--help] [--version]\n"
          "  or:  " + program + " --list-ports [--port COMn=PATH]...\n"
          "  or:  " + program + " history [--history FILE] sweeps\n"
          "  or:  " + program + " history [--history FILE] export [--sensor S]... [--sweep N] [--since TIME] [--until TIME] FILE\n"
@@ -147,6 +190,17 @@ std::string UsageText(const std::string& program) {
          "  --no-history        keep no history\n"
          "  --history-limit SIZE  keep the history within SIZE (500M, 2G; default 1G): the oldest\n"
          "                      sweeps and exchanges go first\n"
+         "  --mqtt URL          publish every exchange and sweep of the history to the MQTT broker at\n"
+         "                      URL, mqtt://[USER@]HOST[:PORT] (port 1883) or mqtts://... (TLS, port\n"
+         "                      8883); the password is read from $XDG_CONFIG_HOME/velnor/mqtt-password,\n"
+         "                      which only you may read. What the broker misses while it is away is\n"
+         "                      sent, in order, when it is back, even after a restart\n"
+         "  --bench NAME        the bench's name in the topics velnor/NAME/...; default: the host's name\n"
+         "  --mqtt-ca FILE      trust the certificate authorities in FILE for mqtts:// instead of the\n"
+         "                      system's\n"
+         "  --mqtt-commands     take requests from the broker: a sensor's character or 'sweep' published\n"
+         "                      to velnor/NAME/COMn/request acts as a click; off by default, as anyone who\n"
+         "                      may publish to the broker could then drive the bench\n"
          "  --help              show this text\n"
          "  --version           show the program's version\n"
          "\n"

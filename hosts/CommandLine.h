@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "history/lab/LabOptions.h"
+
 struct CommandLine {
   bool headless = false;
   std::optional<std::string> scriptPath;
@@ -29,6 +31,9 @@ struct CommandLine {
   // `velnor history ...`: the words after "history", for the history command to read.
   bool historyCommand = false;
   std::vector<std::string> historyArguments;
+  // --mqtt URL with --bench, --mqtt-ca and --mqtt-commands; the password is read later, from
+  // its file.
+  std::optional<LabOptions> lab;
 };
 
 struct ParsedCommandLine {

@@ -1,16 +1,21 @@
 // The program's entry: reads the command line, picks the host and runs the application.
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "ProgramIdentity.h"
 #include "app/MainApp.h"
+#include "history/HistoryFile.h"
 #include "history/HistoryOptions.h"
 #include "hosts/CommandLine.h"
 #include "hosts/HistoryCommand.h"
+#include "hosts/LabSession.h"
 #include "hosts/WindowEntry.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/Script.h"
 #include "hosts/headless/ScriptSource.h"
+#include "platform/Utf8Text.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "serial/PortOptions.h"
@@ -47,6 +52,13 @@ int RunHeadless(const CommandLine& options, const std::string& title) {
   RealClock clock;
   HeadlessHost host(std::move(script.commands), std::cout, std::cerr);
   Runtime runtime(host, clock, ProgramResources(), title);
+  // The broker's state, once per change between connected and not.
+  std::optional<bool> connected;
+  LabSession lab([&connected](const LabState& state) {
+    if (connected == state.connected) return;
+    connected = state.connected;
+    std::cout << "mqtt: " << ValidUtf8(LabStateText(state)) << std::endl;
+  });
   AfxWinMain(theApp);
   return host.ExitStatus();
 }
@@ -103,6 +115,20 @@ int main(int argc, char** argv) {
     for (const std::string& line : PortListing(SerialPortNames::Instance())) std::cout << line << '\n';
     std::cout.flush();
     return std::cout ? 0 : 4;
+  }
+  if (options.lab) {
+    LabOptions lab = *options.lab;
+    if (!lab.broker.user.empty()) {
+      const std::string path = MqttPasswordPath();
+      PasswordFile file = ReadPasswordFile(path);
+      if (!file.error.empty()) {
+        std::cerr << title << ": --mqtt: the password file " << file.error << std::endl;
+        return 2;
+      }
+      lab.password = std::move(file.password);
+    }
+    // The lab publishes the history the program keeps.
+    ConfigureLab(lab, options.historyPath.empty() ? DefaultHistoryPath() : options.historyPath);
   }
   PortOptions::SetReconnect(options.reconnect);
   std::unique_ptr<SimDevice> simulator;

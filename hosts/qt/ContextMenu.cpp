@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMenu>
 
+#include "history/lab/Lab.h"
 #include "hosts/qt/RepeatSweepDialog.h"
 #include "platform/PngFile.h"
 #include "serial/PortOptions.h"
@@ -64,6 +65,13 @@ void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
     PortOptions::SetReconnect(on);
     window.PostMessage(WM_SETTINGCHANGE);
   });
+  // The broker's state, when the bench publishes to one: information, not a command.
+  if (const Lab* lab = Lab::Running()) {
+    const LabState state = lab->State();
+    std::string text = state.connected ? "MQTT broker: connected" : "MQTT broker: not connected: " + state.reason;
+    if (state.ignoredRequests > 0) text += " (" + std::to_string(state.ignoredRequests) + " requests ignored)";
+    menu.addAction(QString::fromStdString(text))->setEnabled(false);
+  }
 
   // Sweeps on a schedule, as --every and --sweeps start them.
   menu.addSeparator();

@@ -7,10 +7,14 @@
 
 #include "ProgramIdentity.h"
 #include "app/MainApp.h"
+#include "hosts/LabSession.h"
 #include "hosts/qt/DisplayProbe.h"
 #include "hosts/qt/QtHost.h"
+#include "hosts/qt/QtWindow.h"
 #include "platform/Clock.h"
 #include "platform/Runtime.h"
+#include "platform/WinApp.h"
+#include "platform/Wnd.h"
 #include "res/ProgramResourceProvider.h"
 
 bool PrepareWindow(std::string* error) {
@@ -29,6 +33,13 @@ int RunWindow(int argc, char** argv, const std::string& title) {
   RealClock clock;
   Runtime runtime(host, clock, ProgramResources(), title);
   host.Attach(runtime);
+  // The broker's state after the caption, never a box: an unattended bench goes on.
+  LabSession lab([](const LabState& state) {
+    CWinApp* app = AfxGetApp();
+    CWnd* window = app ? app->m_pMainWnd : nullptr;
+    if (auto* shown = window ? dynamic_cast<QtWindow*>(window->GetHostWindow()) : nullptr)
+      shown->SetCaptionNote("MQTT " + LabStateText(state));
+  });
   AfxWinMain(theApp);
   return 0;
 }

@@ -127,7 +127,15 @@ void QtWindow::Connect(const ControlTemplate& tmpl, QWidget* widget) {
   }
 }
 
-void QtWindow::SetCaption(const std::string& caption) { top_->setWindowTitle(QString::fromStdString(caption)); }
+void QtWindow::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  top_->setWindowTitle(QString::fromStdString(note_.empty() ? caption_ : caption_ + " | " + note_));
+}
+
+void QtWindow::SetCaptionNote(const std::string& note) {
+  note_ = note;
+  SetCaption(caption_);
+}
 
 void QtWindow::SetIcon(HICON icon, bool) { top_->setWindowIcon(ToQIcon(icon)); }
 

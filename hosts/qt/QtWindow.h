@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ class QtWindow final : public HostWindow {
 
   Control& GetControl(std::size_t index) override { return *controls_.at(index); }
   void SetCaption(const std::string& caption) override;
+  // A note the window shows after the program's caption (the lab's broker state), kept apart
+  // from it: whatever the program sets as its caption, the note follows.
+  void SetCaptionNote(const std::string& note);
   void SetIcon(HICON icon, bool big) override;
   bool IsIconic() const override;
   void SurfacePainted(const RECT& area) override;
@@ -40,4 +44,6 @@ class QtWindow final : public HostWindow {
   std::unique_ptr<QWidget> top_;
   std::vector<std::unique_ptr<Control>> controls_;
   std::map<HWND, QWidget*> widgets_;
+  std::string caption_;
+  std::string note_;
 };

@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 #   history/                   itself and platform/ (storage the system hands records to)
 #   schedule/                  as the system
 #   sim/                       itself and platform/ (a device of its own, not the program)
-#   hosts/headless/, hosts/qt/ the system, platform/ and hosts/, but not each other
+#   hosts/headless/, hosts/qt/ the system, history/, platform/ and hosts/, but not each other
 # and that Qt's headers appear only in hosts/qt/ and tests/qt/.
 #   cmake -DROOT=DIR -P CheckIncludes.cmake
 # Lists every include that breaks a rule and fails when there is one.

@@ -1,0 +1,237 @@
+#include "history/lab/MqttClient.h"
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "history/lab/LabMessages.h"
+
+namespace {
+
+constexpr const char* kSystemAuthorities = "/etc/ssl/certs";
+// How long the network thread waits on the socket at most: bounds how long an end waits for a
+// connection attempt that is still under way.
+constexpr int kLoopWaitMs = 250;
+
+// libmosquitto is set up once for the process, and cleaned up at its end.
+void InitLibrary() {
+  struct Library {
+    Library() { mosquitto_lib_init(); }
+    ~Library() { mosquitto_lib_cleanup(); }
+  };
+  static Library library;
+}
+
+// Why the broker refused a login (the CONNACK codes of MQTT 3.1.1).
+std::string RefusalText(int rc) {
+  switch (rc) {
+    case 1: return "the broker refused the protocol version";
+    case 2: return "the broker refused the client id";
+    case 3: return "the broker is unavailable";
+    case 4: return "the broker refused the user name or password";
+    case 5: return "the broker refused the login (not authorised)";
+    default: return "the broker refused the login (code " + std::to_string(rc) + ")";
+  }
+}
+
+std::string ErrorText(int rc, int savedErrno) {
+  if (rc == MOSQ_ERR_ERRNO && savedErrno != 0) {
+    std::string text = std::strerror(savedErrno);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+  }
+  switch (rc) {
+    case MOSQ_ERR_CONN_LOST: return "the connection was lost";
+    case MOSQ_ERR_NO_CONN: return "no connection";
+    case MOSQ_ERR_EAI: return "the broker's host name is not known";
+    case MOSQ_ERR_TLS: return "TLS failed";
+    case MOSQ_ERR_KEEPALIVE: return "the broker stopped answering";
+    case MOSQ_ERR_PROTOCOL: return "the broker broke the protocol";
+    default: return mosquitto_strerror(rc);
+  }
+}
+
+}  // namespace
+
+MqttClient::MqttClient(const Settings& settings, Events events)
+    : settings_(settings), events_(std::move(events)), mosq_(nullptr, mosquitto_destroy) {}
+
+std::unique_ptr<MqttClient> MqttClient::Start(const Settings& settings, Events events, std::string* error) {
+  InitLibrary();
+  std::unique_ptr<MqttClient> client(new MqttClient(settings, std::move(events)));
+  if (!client->Configure(error)) return nullptr;
+  client->thread_ = std::thread([raw = client.get()] { raw->Run(); });
+  return client;
+}
+
+bool MqttClient::Configure(std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  mosq_.reset(mosquitto_new(settings_.clientId.c_str(), true, this));
+  if (!mosq_) return fail(std::string("cannot make an MQTT client: ") + std::strerror(errno));
+  mosquitto* m = mosq_.get();
+  // Publish is called from other threads than the network thread.
+  mosquitto_threaded_set(m, true);
+  mosquitto_int_option(m, MOSQ_OPT_SEND_MAXIMUM, static_cast<int>(settings_.inFlight));
+  mosquitto_connect_callback_set(m, &MqttClient::OnConnect);
+  mosquitto_disconnect_callback_set(m, &MqttClient::OnDisconnect);
+  mosquitto_publish_callback_set(m, &MqttClient::OnPublish);
+  mosquitto_message_callback_set(m, &MqttClient::OnMessage);
+  mosquitto_log_callback_set(m, &MqttClient::OnLog);
+  if (!settings_.broker.user.empty()) {
+    const char* password = settings_.password ? settings_.password->c_str() : nullptr;
+    if (mosquitto_username_pw_set(m, settings_.broker.user.c_str(), password) != MOSQ_ERR_SUCCESS)
+      return fail("the user name or password cannot be used");
+  }
+  if (mosquitto_will_set(m, settings_.statusTopic.c_str(), static_cast<int>(std::strlen(kOffline)), kOffline, 1,
+                         true) != MOSQ_ERR_SUCCESS)
+    return fail("the status topic cannot be the will's topic: " + settings_.statusTopic);
+  if (settings_.broker.tls) {
+    const char* caFile = settings_.caFile ? settings_.caFile->c_str() : nullptr;
+    const char* caPath = settings_.caFile ? nullptr : kSystemAuthorities;
+    const int rc = mosquitto_tls_set(m, caFile, caPath, nullptr, nullptr, nullptr);
+    if (rc != MOSQ_ERR_SUCCESS)
+      return fail(std::string("cannot use the certificate authorities ") + (caFile ? caFile : caPath) + ": " +
+                  ErrorText(rc, errno));
+  }
+  return true;
+}
+
+MqttClient::~MqttClient() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  // A clean end of the session: the broker drops the will. The disconnect also wakes the
+  // network thread from its wait on the socket.
+  if (mosq_) mosquitto_disconnect(mosq_.get());
+  if (thread_.joinable()) thread_.join();
+}
+
+std::optional<int> MqttClient::Publish(const std::string& topic, const std::string& payload, bool retain) {
+  int mid = 0;
+  const int rc = mosquitto_publish(mosq_.get(), &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
+                                   1, retain);
+  if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) return std::nullopt;
+  return mid;
+}
+
+bool MqttClient::Connected() const {
+  std::lock_guard lock(mutex_);
+  return connected_;
+}
+
+void MqttClient::Run() {
+  mosquitto* m = mosq_.get();
+  bool attempted = false;
+  bool socketUp = false;
+  retry_ = settings_.firstRetry;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) break;
+    }
+    if (!socketUp) {
+      refusal_.clear();
+      {
+        std::lock_guard lock(mutex_);
+        lastError_.clear();
+      }
+      errno = 0;
+      const int rc = attempted ? mosquitto_reconnect_async(m)
+                               : mosquitto_connect_async(m, settings_.broker.host.c_str(), settings_.broker.port,
+                                                         settings_.keepAliveSeconds);
+      const int savedErrno = errno;
+      attempted = true;
+      if (rc != MOSQ_ERR_SUCCESS) {
+        Failed(ErrorText(rc, savedErrno));
+        WaitBeforeRetry();
+        continue;
+      }
+      socketUp = true;
+    }
+    lostErrno_ = 0;
+    const int rc = mosquitto_loop(m, kLoopWaitMs, 1);
+    if (rc == MOSQ_ERR_SUCCESS) continue;
+    const int savedErrno = lostErrno_ != 0 ? lostErrno_ : errno;
+    socketUp = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) break;
+    }
+    std::string reason = ErrorText(rc, savedErrno);
+    std::string tlsError;
+    {
+      std::lock_guard lock(mutex_);
+      tlsError = lastError_;
+    }
+    if (!refusal_.empty())
+      reason = refusal_;
+    else if (rc == MOSQ_ERR_TLS && !tlsError.empty())
+      reason = "TLS failed: " + tlsError;
+    Failed(reason);
+    WaitBeforeRetry();
+  }
+}
+
+void MqttClient::Failed(const std::string& reason) {
+  {
+    std::lock_guard lock(mutex_);
+    connected_ = false;
+  }
+  if (events_.notConnected) events_.notConnected(reason);
+}
+
+void MqttClient::WaitBeforeRetry() {
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, retry_, [this] { return stopping_; });
+  retry_ = std::min(retry_ * 2, settings_.lastRetry);
+}
+
+void MqttClient::OnConnect(mosquitto* mosq, void* self, int rc) {
+  auto& client = *static_cast<MqttClient*>(self);
+  if (rc != 0) {
+    // The broker closes the connection next; the loop reports the refusal then.
+    client.refusal_ = RefusalText(rc);
+    return;
+  }
+  client.retry_ = client.settings_.firstRetry;
+  mosquitto_publish(mosq, nullptr, client.settings_.statusTopic.c_str(), static_cast<int>(std::strlen(kOnline)),
+                    kOnline, 1, true);
+  for (const std::string& filter : client.settings_.subscriptions) mosquitto_subscribe(mosq, nullptr, filter.c_str(), 1);
+  {
+    std::lock_guard lock(client.mutex_);
+    client.connected_ = true;
+  }
+  if (client.events_.connected) client.events_.connected();
+}
+
+void MqttClient::OnDisconnect(mosquitto*, void* self, int) {
+  // The reason is taken from the loop's result; errno is kept for it before anything else runs.
+  static_cast<MqttClient*>(self)->lostErrno_ = errno;
+}
+
+void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
+  auto& client = *static_cast<MqttClient*>(self);
+  if (client.events_.acknowledged) client.events_.acknowledged(mid);
+}
+
+void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+  auto& client = *static_cast<MqttClient*>(self);
+  if (!client.events_.message || !message->topic) return;
+  const std::string payload(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen));
+  client.events_.message(message->topic, payload);
+}
+
+void MqttClient::OnLog(mosquitto*, void* self, int level, const char* text) {
+  if (level != MOSQ_LOG_ERR || !text) return;
+  auto& client = *static_cast<MqttClient*>(self);
+  std::lock_guard lock(client.mutex_);
+  client.lastError_ = text;
+}

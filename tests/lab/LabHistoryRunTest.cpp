@@ -1,0 +1,112 @@
+// The program's own history to the broker: a sweep of the simulated device, headless, arrives
+// exchange by exchange with the frames the device sent, then the sweep; a request from the
+// broker publishes the frame it caused, with the trigger `mqtt`.
+#include <future>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
+
+#include "lab/Broker.h"
+#include "lab/Subscriber.h"
+#include "sim/SimDevice.h"
+#include "support/HeadlessRun.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+constexpr milliseconds kPatience{20'000};
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (std::uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0xF];
+  }
+  return text;
+}
+
+class LabHistoryRun : public HeadlessRun {
+ protected:
+  void SetUp() override {
+    std::string error;
+    device_ = SimDevice::Start(SimOptions{}, &error);
+    ASSERT_TRUE(device_) << error;
+    WriteConfig("1;115200;0;250;");
+    ASSERT_TRUE(broker_.Start());
+    subscriber_ = std::make_unique<Subscriber>(broker_.Port());
+    ASSERT_TRUE(subscriber_->Subscribed(kPatience));
+  }
+  std::vector<std::string> Arguments(bool commands) {
+    std::vector<std::string> arguments{"--history", (root_ / "made.sqlite").string(), "--mqtt", broker_.Url(),
+                                       "--bench", "b1", "--port", "COM1=" + device_->DevicePath()};
+    if (commands) arguments.push_back("--mqtt-commands");
+    return arguments;
+  }
+  // The bytes the device sent for the request of `sensor`, as the program stores them: the
+  // length byte and the samples it counts.
+  std::vector<std::uint8_t> SentFor(int sensor) const {
+    for (const SentFrame& sent : device_->Sent()) {
+      if (sent.sensor != sensor || sent.bytes.empty()) continue;
+      const std::size_t length = std::min<std::size_t>(sent.bytes.size(), std::size_t{sent.bytes[0]} + 1);
+      return {sent.bytes.begin(), sent.bytes.begin() + static_cast<std::ptrdiff_t>(length)};
+    }
+    return {};
+  }
+
+  Broker broker_{root_ / "broker"};
+  std::unique_ptr<Subscriber> subscriber_;
+  std::unique_ptr<SimDevice> device_;
+};
+
+TEST_F(LabHistoryRun, EveryExchangeOfASweepArrivesThenTheSweep) {
+  const Outcome run = RunScript("click 1006\nawait-box 20000\n", Arguments(false));
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(subscriber_->WaitFor([](const auto& all) { return !WithTopicEnding(all, "/sweep").empty(); }, kPatience));
+  const auto all = subscriber_->All();
+  const auto exchanges = WithTopicEnding(all, "/exchange");
+  ASSERT_EQ(exchanges.size(), 30u);
+  std::int64_t previous = 0;
+  for (std::size_t i = 0; i < exchanges.size(); ++i) {
+    EXPECT_EQ(exchanges[i].topic, "velnor/b1/COM1/exchange");
+    const auto payload = nlohmann::json::parse(exchanges[i].payload);
+    EXPECT_GT(payload["id"].get<std::int64_t>(), previous);
+    previous = payload["id"];
+    EXPECT_EQ(payload["trigger"], "sweep");
+    EXPECT_EQ(payload["outcome"], "frame");
+    EXPECT_EQ(payload["sensor"], std::string(1, "0123456789ABCDEFGHIJKLMNOPQRST"[i]));
+    EXPECT_EQ(payload["frame"], Hex(SentFor(static_cast<int>(i))));
+    EXPECT_TRUE(payload["sweep"].is_number());
+  }
+  const auto sweeps = WithTopicEnding(all, "/sweep");
+  ASSERT_EQ(sweeps.size(), 1u);
+  EXPECT_EQ(sweeps[0].topic, "velnor/b1/COM1/sweep");
+  const auto sweep = nlohmann::json::parse(sweeps[0].payload);
+  EXPECT_EQ(sweep["outcome"], "complete");
+  EXPECT_EQ(sweep["frames"], 30);
+  EXPECT_EQ(sweep["id"], nlohmann::json::parse(exchanges[0].payload)["sweep"]);
+  EXPECT_EQ(all.back().topic, "velnor/b1/status");  // the sweep came after its exchanges, then the end
+}
+
+TEST_F(LabHistoryRun, ARequestFromTheBrokerPublishesTheFrameItCaused) {
+  auto run = std::async(std::launch::async, [this] { return RunScript("wait 6000\n", Arguments(true)); });
+  ASSERT_TRUE(subscriber_->WaitFor(
+      [](const auto& all) { return !all.empty() && all.back().topic == "velnor/b1/status" && all.back().payload == "online"; },
+      kPatience));
+  std::this_thread::sleep_for(milliseconds(300));  // the subscription goes right after `online`
+  subscriber_->Publish("velnor/b1/COM1/request", "garbage");
+  subscriber_->Publish("velnor/b1/COM1/request", "C");
+  ASSERT_TRUE(subscriber_->WaitFor([](const auto& all) { return !WithTopicEnding(all, "/exchange").empty(); }, kPatience));
+  EXPECT_EQ(run.get().status, 0);
+  const auto exchanges = WithTopicEnding(subscriber_->All(), "/exchange");
+  ASSERT_EQ(exchanges.size(), 1u);
+  const auto payload = nlohmann::json::parse(exchanges[0].payload);
+  EXPECT_EQ(payload["sensor"], "C");
+  EXPECT_EQ(payload["trigger"], "mqtt");
+  EXPECT_EQ(payload["outcome"], "frame");
+  EXPECT_TRUE(payload["sweep"].is_null());
+  EXPECT_EQ(payload["frame"], Hex(SentFor(12)));
+}
+
+}  // namespace

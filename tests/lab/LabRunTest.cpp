@@ -1,0 +1,193 @@
+// The program itself with --mqtt, headless, against a real broker: its `mqtt:` lines, the will
+// when it is killed, the arguments it refuses, and requests from the broker.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
+
+#include "lab/Broker.h"
+#include "lab/Subscriber.h"
+#include "lab/TestHistory.h"
+#include "sim/SimDevice.h"
+#include "support/HeadlessRun.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+constexpr milliseconds kPatience{20'000};
+
+class LabRun : public HeadlessRun {
+ protected:
+  std::vector<std::string> LabArguments(const Broker& broker, const std::string& user = "") {
+    return {"--history", history_.Path().string(), "--mqtt", broker.Url(user), "--bench", "b1"};
+  }
+  // Runs `script` with the lab's arguments and `more` on another thread.
+  std::future<Outcome> RunAside(const std::string& script, std::vector<std::string> arguments, RunSetup setup = {}) {
+    return std::async(std::launch::async, [this, script, arguments, setup] { return RunScript(script, arguments, setup); });
+  }
+  // The `mqtt:` lines of an output (a run without "config.ini" also shows its box).
+  static std::string MqttLines(const std::string& out) {
+    std::string lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("mqtt: ")) lines += line + "\n";
+    return lines;
+  }
+  static bool SaysOnline(const std::vector<Received>& all) {
+    return !all.empty() && all.back().topic == "velnor/b1/status" && all.back().payload == "online";
+  }
+
+  TestHistory history_{root_ / "history.sqlite"};
+};
+
+TEST_F(LabRun, SaysOnceThatItIsConnectedAndSendsTheHistory) {
+  Broker broker(root_ / "broker");
+  ASSERT_TRUE(broker.Start());
+  Subscriber subscriber(broker.Port());
+  ASSERT_TRUE(subscriber.Subscribed(kPatience));
+  history_.AddSweep(30);
+  const Outcome run = RunScript("wait 1500\n", LabArguments(broker));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MqttLines(run.out), "mqtt: connected\n");
+  ASSERT_TRUE(subscriber.WaitFor(
+      [](const auto& all) { return WithTopicEnding(all, "/exchange").size() == 30 && !WithTopicEnding(all, "/sweep").empty(); },
+      kPatience));
+  // At its end the bench says it is offline.
+  ASSERT_TRUE(subscriber.WaitFor([](const auto& all) { return all.back().payload == "offline"; }, kPatience));
+}
+
+TEST_F(LabRun, ABrokerThatIsNotThereIsSaidOnceWhileItRetries) {
+  Broker broker(root_ / "broker");  // never started
+  const Outcome run = RunScript("wait 2500\n", LabArguments(broker));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MqttLines(run.out), "mqtt: not connected: connection refused\n");
+}
+
+TEST_F(LabRun, AKilledBenchTurnsOffline) {
+  Broker broker(root_ / "broker");
+  ASSERT_TRUE(broker.Start());
+  Subscriber subscriber(broker.Port(), "velnor/b1/status");
+  ASSERT_TRUE(subscriber.Subscribed(kPatience));
+  RunSetup setup;
+  setup.timeLimit = std::chrono::seconds(8);  // then SIGKILL
+  auto run = RunAside("wait 60000\n", LabArguments(broker), setup);
+  ASSERT_TRUE(subscriber.WaitFor(SaysOnline, kPatience));
+  const Outcome outcome = run.get();
+  EXPECT_EQ(outcome.signal, SIGKILL);
+  ASSERT_TRUE(subscriber.WaitFor([](const auto& all) { return all.back().payload == "offline"; }, kPatience));
+  Subscriber late(broker.Port(), "velnor/b1/status", "late");
+  ASSERT_TRUE(late.WaitFor([](const auto& all) { return !all.empty(); }, kPatience));
+  EXPECT_EQ(late.All().front().payload, "offline");
+  EXPECT_TRUE(late.All().front().retained);
+}
+
+TEST_F(LabRun, APasswordFileOthersMayReadIsRefused) {
+  Broker broker(root_ / "broker");
+  std::filesystem::create_directories(root_ / "config" / "velnor");
+  const auto file = root_ / "config" / "velnor" / "mqtt-password";
+  std::ofstream(file) << "secret\n";
+  ::chmod(file.c_str(), 0644);
+  const Outcome run = RunScript("wait 10\n", LabArguments(broker, "bench"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("others may read it"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(LabRun, ThePasswordFileLogsIn) {
+  BrokerSetup setup;
+  setup.user = "bench";
+  setup.password = "right one";
+  Broker broker(root_ / "broker", setup);
+  ASSERT_TRUE(broker.Start());
+  std::filesystem::create_directories(root_ / "config" / "velnor");
+  const auto file = root_ / "config" / "velnor" / "mqtt-password";
+  std::ofstream(file) << "wrong\n";
+  ::chmod(file.c_str(), 0600);
+  Outcome run = RunScript("wait 1000\n", LabArguments(broker, "bench"));
+  EXPECT_EQ(MqttLines(run.out), "mqtt: not connected: the broker refused the login (not authorised)\n");
+  std::ofstream(file) << "right one\n";
+  run = RunScript("wait 1000\n", LabArguments(broker, "bench"));
+  EXPECT_EQ(MqttLines(run.out), "mqtt: connected\n");
+}
+
+TEST_F(LabRun, BadLabArgumentsEndWithStatus2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--mqtt", "http://broker"},
+      {"--mqtt", "mqtt://broker", "--bench", "a/b"},
+      {"--bench", "b1"},
+      {"--mqtt-commands"},
+      {"--mqtt-ca", "ca.pem"},
+      {"--mqtt", "mqtt://broker", "--mqtt-ca", "ca.pem"},
+      {"--mqtt"},
+      {"--mqtt", "mqtt://broker", "--no-history"},
+  };
+  for (const auto& arguments : cases) {
+    const Outcome run = RunScript("wait 10\n", arguments);
+    EXPECT_EQ(run.status, 2) << arguments[0];
+    EXPECT_NE(run.err, "") << arguments[0];
+  }
+}
+
+class LabCommands : public LabRun {
+ protected:
+  void SetUp() override {
+    std::string error;
+    device_ = SimDevice::Start(SimOptions{}, &error);
+    ASSERT_TRUE(device_) << error;
+    WriteConfig("1;115200;0;250;");
+    ASSERT_TRUE(broker_.Start());
+  }
+  // Runs the bench with --mqtt-commands until `publish` has been done and a while after;
+  // the output of its `dump` at the end.
+  Outcome RunWhile(const std::function<void(Subscriber&)>& publish) {
+    Subscriber subscriber(broker_.Port());
+    EXPECT_TRUE(subscriber.Subscribed(kPatience));
+    std::vector<std::string> arguments = LabArguments(broker_);
+    arguments.insert(arguments.end(), {"--mqtt-commands", "--port", "COM1=" + device_->DevicePath()});
+    auto run = RunAside("wait 6000\ndump\n", arguments);
+    EXPECT_TRUE(subscriber.WaitFor(SaysOnline, kPatience));
+    // The subscription goes to the broker right after `online`.
+    std::this_thread::sleep_for(milliseconds(300));
+    publish(subscriber);
+    return run.get();
+  }
+  static nlohmann::json Dump(const Outcome& run) {
+    const auto at = run.out.find("dump: ");
+    if (at == std::string::npos) return {};
+    return nlohmann::json::parse(run.out.substr(at + 6, run.out.find('\n', at) - at - 6));
+  }
+
+  Broker broker_{root_ / "broker"};
+  std::unique_ptr<SimDevice> device_;
+};
+
+TEST_F(LabCommands, ARequestAsksTheDeviceAsAClickWould) {
+  const Outcome run = RunWhile([](Subscriber& s) { s.Publish("velnor/b1/COM1/request", "5"); });
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto dump = Dump(run);
+  ASSERT_FALSE(dump.is_null()) << run.out;
+  EXPECT_EQ(dump["selected"]["1009"], 5) << run.out;
+  std::size_t requests = 0;
+  for (const SentFrame& sent : device_->Sent())
+    if (sent.sensor == 5) ++requests;
+  EXPECT_EQ(requests, 1u);
+}
+
+TEST_F(LabCommands, GarbageChangesNothing) {
+  const Outcome run = RunWhile([](Subscriber& s) {
+    for (const char* payload : {"U", "", "55", "SWEEP", "sweep please", "\xff"}) s.Publish("velnor/b1/COM1/request", payload);
+    s.Publish("velnor/b1/COM2/request", "5");  // a port the bench does not work with
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(device_->Sent().empty());
+  const auto dump = Dump(run);
+  ASSERT_FALSE(dump.is_null()) << run.out;
+  EXPECT_EQ(run.out.find("box:"), std::string::npos) << run.out;
+}
+
+}  // namespace
