@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QMenu>
 
+#include "display/CompareOverlay.h"
+#include "hosts/qt/HistoryWindow.h"
 #include "platform/PngFile.h"
 #include "platform/PortOptions.h"
 #include "platform/Wnd.h"
@@ -29,6 +31,18 @@ void SavePicture(CWnd& window, QWidget& widget) {
     window.MessageBox("Cannot write \"" + path.toStdString() + "\": " + reason, nullptr, MB_ICONWARNING);
 }
 
+// "History...": the history view, a window of its own beside the main one (one at a time; a
+// second choice brings it to the front). It goes when the main window goes.
+void OpenHistoryView(CWnd& window, QWidget& widget) {
+  if (auto* open = widget.findChild<QWidget*>("history", Qt::FindDirectChildrenOnly)) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* history = new HistoryWindow(HistoryPathForView(), dynamic_cast<CompareOverlayTarget*>(&window), &widget);
+  history->show();
+}
+
 }  // namespace
 
 void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
@@ -49,6 +63,7 @@ void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
   // The window's own entries, after the program's.
   menu.addSeparator();
   const QAction* savePicture = menu.addAction("Save picture...");
+  const QAction* history = menu.addAction("History...");
   // The program's own setting, as --reconnect sets it at start; the window is told so that a
   // port already waiting for its device follows the change.
   QAction* reconnect = menu.addAction("Reconnect automatically");
@@ -62,4 +77,5 @@ void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
   // A chosen entry of the window's own runs once the menu has closed.
   const QAction* chosen = menu.exec(globalPos);
   if (chosen == savePicture) SavePicture(window, widget);
+  if (chosen == history) OpenHistoryView(window, widget);
 }

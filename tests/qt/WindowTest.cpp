@@ -413,7 +413,7 @@ TEST_F(Window, TheDialogsBelongToTheMainWindowAndAboutStaysInTheContextMenu) {
     answer("About Velnor", aboutSeen);
     ChooseFromContextMenu(top, QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), entries);
     EXPECT_TRUE(QTest::qWaitFor([&] { return aboutSeen && !VisibleWindowTitled("About Velnor"); }, kWait));
-    EXPECT_EQ(entries, (QStringList{QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), "Save picture...", "Reconnect automatically"}));
+    EXPECT_EQ(entries, (QStringList{QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), "Save picture...", "History...", "Reconnect automatically"}));
   });
 }
 
