@@ -39,7 +39,16 @@ void OpenHistoryView(CWnd& window, QWidget& widget) {
     open->activateWindow();
     return;
   }
-  auto* history = new HistoryWindow(HistoryPathForView(), dynamic_cast<CompareOverlayTarget*>(&window), &widget);
+  HistoryWindow::ShowOverlay showOverlay;
+  if (auto* target = dynamic_cast<CompareOverlayTarget*>(&window)) {
+    // Called from the history window's widgets, outside the window's own dispatch: the post
+    // has the window's queue paint what the overlay invalidated.
+    showOverlay = [&window, target](std::optional<CompareOverlay> overlay) {
+      target->ShowCompareOverlay(std::move(overlay));
+      window.PostMessage(WM_NULL);
+    };
+  }
+  auto* history = new HistoryWindow(HistoryPathForView(), std::move(showOverlay), &widget);
   history->show();
 }
 

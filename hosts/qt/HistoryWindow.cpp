@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include "app/Sensors.h"
-#include "display/CompareOverlay.h"
 #include "history/FrameFigures.h"
 #include "hosts/qt/HistoryModel.h"
 #include "hosts/qt/TrendView.h"
@@ -109,8 +108,8 @@ void FramePlot::paintEvent(QPaintEvent*) {
   painter.drawPolyline(line.data(), static_cast<int>(line.size()));
 }
 
-HistoryWindow::HistoryWindow(std::string path, CompareOverlayTarget* target, QWidget* parent)
-    : QWidget(parent, Qt::Window), path_(std::move(path)), target_(target) {
+HistoryWindow::HistoryWindow(std::string path, ShowOverlay showOverlay, QWidget* parent)
+    : QWidget(parent, Qt::Window), path_(std::move(path)), showOverlay_(std::move(showOverlay)) {
   setObjectName("history");
   setWindowTitle("History - " + QString::fromStdString(path_));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -292,20 +291,20 @@ void HistoryWindow::RowChosen() {
     return;
   }
   plot_->SetFrame(entry->frame, FrameCaption(*entry));
-  compare_->setEnabled(target_ != nullptr && SensorFromChar(entry->sensor) >= 0);
+  compare_->setEnabled(showOverlay_ != nullptr && SensorFromChar(entry->sensor) >= 0);
 }
 
 void HistoryWindow::CompareWithLatest() {
   const QModelIndex current = table_->selectionModel()->currentIndex();
   const ExchangeEntry* entry = current.isValid() ? model_->Entry(current.row()) : nullptr;
-  if (!target_ || !entry || entry->frame.empty() || SensorFromChar(entry->sensor) < 0) return;
-  target_->ShowCompareOverlay(CompareOverlay{SensorFromChar(entry->sensor), entry->frame});
+  if (!showOverlay_ || !entry || entry->frame.empty() || SensorFromChar(entry->sensor) < 0) return;
+  showOverlay_(CompareOverlay{SensorFromChar(entry->sensor), entry->frame});
   overlayShown_ = true;
 }
 
 void HistoryWindow::closeEvent(QCloseEvent* event) {
   // The frame laid over the compare view goes with the window that laid it there.
-  if (overlayShown_ && target_) target_->ShowCompareOverlay(std::nullopt);
+  if (overlayShown_ && showOverlay_) showOverlay_(std::nullopt);
   overlayShown_ = false;
   QWidget::closeEvent(event);
 }

@@ -4,14 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QWidget>
 
+#include "display/CompareOverlay.h"
 #include "history/HistoryPages.h"
 
-class CompareOverlayTarget;
 class FramePlot;
 class HistoryModel;
 class QComboBox;
@@ -23,9 +25,12 @@ class TrendView;
 
 class HistoryWindow final : public QWidget {
  public:
-  // Over the history at `path`; "Compare with latest" shows the chosen frame through `target`
+  // Shows a frame over the main window's compare view, or takes it away (nullopt).
+  using ShowOverlay = std::function<void(std::optional<CompareOverlay>)>;
+
+  // Over the history at `path`; "Compare with latest" hands the chosen frame to `showOverlay`
   // (none: the button is off).
-  HistoryWindow(std::string path, CompareOverlayTarget* target, QWidget* parent = nullptr);
+  HistoryWindow(std::string path, ShowOverlay showOverlay, QWidget* parent = nullptr);
   ~HistoryWindow() override;
 
   // Reads the history again: rows written since the window opened appear.
@@ -58,7 +63,7 @@ class HistoryWindow final : public QWidget {
   ExchangeSelection TypedSelection(bool* valid);
 
   std::string path_;
-  CompareOverlayTarget* target_;
+  ShowOverlay showOverlay_;
   std::unique_ptr<HistoryPages> pages_;
   bool overlayShown_ = false;
 
