@@ -1,7 +1,11 @@
 // Requests by button and key, the request time-out (timer 1) and the all-sensor sweep
 // (timer 2).
+#include <utility>
+
 #include "app/FileMessages.h"
 #include "app/MainDlg.h"
+#include "history/HistoryRecorder.h"
+#include "schedule/SweepSchedule.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "serial/SerialLink.h"
@@ -27,6 +31,7 @@ void CMainDlg::RequestSensor(int s, UINT tick) {
   m_bFrameArrived = 0;
   m_bAwaitingFrame = 1;
   const BYTE request = static_cast<BYTE>(SensorChar(s));
+  if (m_pHistory) m_pHistory->Requested(s, std::exchange(m_requestTrigger, Trigger::Button), HistoryPort());
   SendBytes(g_hComm, &request, 1);
   m_nTimeoutTicks = kTimeoutTicks;
   SetTimer(kTimeoutTimer, tick);
@@ -43,7 +48,10 @@ BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
     const CWnd* focus = GetFocus();
     const bool inBounds = focus && (focus == GetDlgItem(IDC_START) || focus == GetDlgItem(IDC_END));
     const int s = SensorOfKey(static_cast<unsigned>(pMsg->wParam));
-    if (!inBounds && IsSensorNumber(s)) RequestSensor(s, kKeyTick);
+    if (!inBounds && IsSensorNumber(s)) {
+      m_requestTrigger = Trigger::Key;
+      RequestSensor(s, kKeyTick);
+    }
   }
   return CDialog::PreTranslateMessage(pMsg);
 }
@@ -63,10 +71,11 @@ void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
       return;
     }
     KillTimer(kTimeoutTimer);
+    if (m_pHistory) m_pHistory->TimedOut();
     if (m_bSweepMode == 1) {
       m_bSweepMode = 0;
       if (m_nSweepIndex == 0) {
-        MessageBox(kNoAnswer);
+        if (ReportSweepEnd(SweepOutcome::NoAnswer)) MessageBox(kNoAnswer);
       } else {
         // The sweep ends on the last sensor that answered. The silent sensor's request is
         // given up, so a late answer is not stored as the frame of that other sensor; and a
@@ -81,12 +90,16 @@ void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
     }
   } else if (nIDEvent == kSweepTimer) {
     KillTimer(kSweepTimer);
-    if (IsSensorNumber(m_nSweepIndex))
+    if (IsSensorNumber(m_nSweepIndex)) {
+      m_requestTrigger = Trigger::Sweep;
       RequestSensor(m_nSweepIndex, kButtonTick);
+    }
     else if (m_bSweepMode == 1) {
       m_bSweepMode = 0;
       FinishSweep();
     }
+  } else if (m_pSchedule && nIDEvent == kRepeatTimer) {
+    m_pSchedule->OnTimer();
   }
 }
 
@@ -94,10 +107,11 @@ void CMainDlg::FinishSweep() {
   MakeUpper(m_strSweepLog);
   std::string reason;
   if (!WriteWholeFile(kSweepFileName, m_strSweepLog, &reason)) {
-    MessageBox(CannotWriteText(kSweepFileName, reason), nullptr, MB_ICONWARNING);
+    if (ReportSweepEnd(SweepOutcome::WriteFailed))
+      MessageBox(CannotWriteText(kSweepFileName, reason), nullptr, MB_ICONWARNING);
     return;
   }
-  MessageBox("Receive data complete!");
+  if (ReportSweepEnd(SweepOutcome::Complete)) MessageBox("Receive data complete!");
 }
 
 // The port has gone: a request that waits can no longer be answered, and a sweep ends where
@@ -110,6 +124,8 @@ bool CMainDlg::AbandonRequests() {
   m_bSweepMode = 0;
   m_bAwaitingFrame = 0;
   m_bFrameArrived = 0;
+  if (m_pHistory) m_pHistory->PortGone();
+  if (sweeping) ReportSweepEnd(SweepOutcome::Cut, true);
   return waiting || sweeping;
 }
 
@@ -118,4 +134,5 @@ void CMainDlg::OnAllSensor() {
   m_nSweepIndex = 0;
   m_strSweepLog.clear();
   m_bSweepMode = 1;
+  RecordSweepStart();
 }

@@ -4,10 +4,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/Sensors.h"
 #include "display/CompareOverlay.h"
+#include "history/HistoryRecords.h"
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
 #include "platform/MessageMap.h"
@@ -24,6 +26,13 @@ constexpr UINT WM_FRAME_RECEIVED = WM_USER + 1000;
 constexpr UINT WM_PORT_GONE = WM_USER + 1001;
 // Posted while a lost port waits for its device: something changed where it may come back.
 constexpr UINT WM_PORT_DEVICE_CHANGED = WM_USER + 1002;
+
+// Posted by the history's writer when it gives up (a full disk, a damaged file).
+constexpr UINT WM_HISTORY_FAILED = WM_USER + 1010;
+
+class HistoryRecorder;
+class StopSignalTarget;
+class SweepSchedule;
 
 // System-menu command of the About entry.
 constexpr UINT IDM_ABOUTBOX = 0x0010;
@@ -92,6 +101,14 @@ class CMainDlg : public CDialog, public CompareOverlayTarget {
   bool AwaitLostPort();
   void StopAwaitingLostPort();
   void ForgetLostPort();
+
+  // The history of every exchange, and sweeps on a schedule: app/MainDlgHistory.cpp.
+  void StartHistory();
+  LRESULT OnHistoryFailed(WPARAM wParam, LPARAM lParam);
+  PortOfRequest HistoryPort();
+  void RecordSweepStart();
+  bool ReportSweepEnd(SweepOutcome outcome, bool portGone = false);
+  LRESULT OnRepeatSweeps(WPARAM wParam, LPARAM lParam);
 
   // "Average" and its report: reports/AverageReport.cpp.
   void OnAverage();
@@ -177,6 +194,18 @@ class CMainDlg : public CDialog, public CompareOverlayTarget {
   int m_nBaudRate = 0;
 
   HICON m_hIcon;
+
+  // The history (null when it is not kept) and what a request hands it: what asked for the
+  // request (a key, a sweep step; a button otherwise), and the device of the port it goes to.
+  std::unique_ptr<HistoryRecorder> m_pHistory;
+  Trigger m_requestTrigger = Trigger::Button;
+  const void* m_historyPort = nullptr;
+  std::shared_ptr<const std::string> m_historyDevice;
+  // Sweeps on a schedule (null when none is asked for).
+  std::unique_ptr<SweepSchedule> m_pSchedule;
+  bool m_bStartingRepeat = false;
+  // SIGINT, SIGTERM and SIGHUP end the dialog as its Cancel command does.
+  std::unique_ptr<StopSignalTarget> m_pStopSignals;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

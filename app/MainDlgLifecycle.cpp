@@ -3,6 +3,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/MainDlg.h"
+#include "history/HistoryRecorder.h"
+#include "platform/StopSignals.h"
+#include "schedule/SweepSchedule.h"
 #include "platform/WinApp.h"
 
 CMainDlg::CMainDlg(CWnd* pParent)
@@ -49,6 +52,7 @@ BOOL CMainDlg::OnInitDialog() {
   m_nDisplayMode = 0;
   m_rxFrame.fill(0);
 
+  StartHistory();
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // Which handler of the main dialog takes which message.
 #include "app/MainDlg.h"
+#include "schedule/SweepSchedule.h"
 
 const MessageMap<CMainDlg>& CMainDlg::GetMessageMap() {
   static const MessageMap<CMainDlg> map = {
@@ -29,6 +30,8 @@ const MessageMap<CMainDlg>& CMainDlg::GetMessageMap() {
       msgmap::Message(WM_PORT_GONE, &CMainDlg::OnPortGone),
       msgmap::Message(WM_PORT_DEVICE_CHANGED, &CMainDlg::OnPortDeviceChanged),
       msgmap::Notice(WM_SETTINGCHANGE, &CMainDlg::OnSettingChange),
+      msgmap::Message(WM_HISTORY_FAILED, &CMainDlg::OnHistoryFailed),
+      msgmap::Message(WM_REPEAT_SWEEPS, &CMainDlg::OnRepeatSweeps),
   };
   return map;
 }

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <array>
 
-namespace {
+#include "history/HistoryFile.h"
 
-// How long a read waits for a writer that holds the history's lock.
-constexpr int kBusyMilliseconds = 5000;
+namespace {
 
 constexpr const char* kColumns =
     "SELECT id, requested_ns, stored_ns, port, device, sensor, trigger, sweep, outcome, frame FROM exchanges";
@@ -82,31 +81,12 @@ ExchangeEntry EntryOf(sqlite3_stmt* statement) {
 }  // namespace
 
 std::unique_ptr<HistoryPages> HistoryPages::Open(const std::string& path, std::string* reason) {
-  sqlite3* db = nullptr;
-  const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  std::unique_ptr<HistoryPages> pages(new HistoryPages(db));  // owns db from here, opened or not
-  if (opened != SQLITE_OK) {
-    *reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(opened);
-    return nullptr;
-  }
-  sqlite3_busy_timeout(db, kBusyMilliseconds);
-  // A file that is not a database, or a database without the table, fails here.
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT id FROM exchanges LIMIT 1", -1, &raw, nullptr) != SQLITE_OK) {
-    *reason = std::string(sqlite3_errmsg(db));
-    if (*reason == "no such table: exchanges") *reason = "not a Velnor history";
-    return nullptr;
-  }
-  Statement check(raw);
-  const int stepped = sqlite3_step(raw);
-  if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) {
-    *reason = sqlite3_errmsg(db);
-    return nullptr;
-  }
-  return pages;
+  auto connection = OpenHistoryForReading(path, reason);
+  if (!connection) return nullptr;
+  return std::unique_ptr<HistoryPages>(new HistoryPages(std::move(*connection)));
 }
 
-HistoryPages::~HistoryPages() { sqlite3_close_v2(db_); }
+HistoryPages::~HistoryPages() = default;
 
 std::optional<std::int64_t> HistoryPages::NewestId() {
   sqlite3_stmt* raw = nullptr;

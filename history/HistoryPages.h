@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
+#include "history/Sqlite.h"
+
 
 // What the view shows. Every part left empty takes every row.
 struct ExchangeSelection {
@@ -42,8 +43,8 @@ struct ExchangeEntry {
 
 class HistoryPages {
  public:
-  // Opens the history at `path` read-only, waiting up to a few seconds for a writer's lock.
-  // Null (and the reason in words) when it is missing or holds no exchanges table.
+  // Opens the history at `path` read-only, waiting for a writer's lock as every reader does.
+  // Null (and the reason in words) when it is missing, unreadable or not a history.
   static std::unique_ptr<HistoryPages> Open(const std::string& path, std::string* reason);
   ~HistoryPages();
   HistoryPages(const HistoryPages&) = delete;
@@ -79,10 +80,11 @@ class HistoryPages {
   const std::string& LastError() const { return error_; }
 
  private:
-  explicit HistoryPages(sqlite3* db) : db_(db) {}
+  explicit HistoryPages(SqliteConnection connection) : connection_(std::move(connection)), db_(connection_.get()) {}
   std::vector<ExchangeEntry> Rows(const std::string& sql, const ExchangeSelection& selection,
                                   const std::vector<std::int64_t>& extra);
 
+  SqliteConnection connection_;
   sqlite3* db_;
   std::string error_;
 };

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <chrono>
-#include <cstdio>
 #include <limits>
+
+#include "history/HistoryTime.h"
 
 bool ReadTrend(HistoryPages& pages, const ExchangeSelection& selection, Figure figure, TrendSeries& series) {
   series.clear();
@@ -28,20 +28,6 @@ std::pair<std::int64_t, std::int64_t> TimeSpanOf(const TrendSeries& series) {
   return {first, last};
 }
 
-std::string UtcMillisText(std::int64_t ns) {
-  using namespace std::chrono;
-  const sys_time<nanoseconds> time{nanoseconds(ns)};
-  const auto day = floor<days>(time);
-  const year_month_day date{day};
-  const hh_mm_ss clock{floor<milliseconds>(time - day)};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
-  return text;
-}
-
 std::string TrendCsv(const TrendSeries& series, Figure figure, std::int64_t fromNs, std::int64_t toNs) {
   std::string column = FigureName(figure);
   for (char& c : column) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -54,7 +40,7 @@ std::string TrendCsv(const TrendSeries& series, Figure figure, std::int64_t from
       // The shortest text that reads back as the same number.
       char value[32];
       const auto written = std::to_chars(value, value + sizeof value, point->value);
-      csv += UtcMillisText(point->timeNs) + ',' + std::to_string(point->id) + ',' + sensor + ',' +
+      csv += UtcText(point->timeNs) + ',' + std::to_string(point->id) + ',' + sensor + ',' +
              std::string(value, written.ptr) + "\r\n";
     }
   }

@@ -23,8 +23,5 @@ std::pair<std::int64_t, std::int64_t> TimeSpanOf(const TrendSeries& series);
 
 // The points within [fromNs, toNs) as CSV (RFC 4180, `\r\n`), oldest first, sensor by sensor
 // in the series' order: `requested_utc,id,sensor,FIGURE` with the figure's name in lower case
-// and `_` for spaces.
+// and `_` for spaces; times as the history's export writes them.
 std::string TrendCsv(const TrendSeries& series, Figure figure, std::int64_t fromNs, std::int64_t toNs);
-
-// "2026-12-12T14:03:00.120Z": UTC, milliseconds.
-std::string UtcMillisText(std::int64_t ns);

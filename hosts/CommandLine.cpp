@@ -1,5 +1,10 @@
 #include "hosts/CommandLine.h"
 
+#include <charconv>
+
+#include "history/SizeLimit.h"
+#include "schedule/SweepSchedule.h"
+
 namespace {
 
 // "COMn=PATH" with n = 1..8 and a path that is not empty.
@@ -15,6 +20,14 @@ bool ParsePortMapping(const std::string& text, CommandLine& options) {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
   CommandLine& options = parsed.options;
+  // `velnor history ...` reads a history and ends; its own words are its own.
+  if (!arguments.empty() && arguments[0] == "history") {
+    options.historyCommand = true;
+    options.historyArguments.assign(arguments.begin() + 1, arguments.end());
+    return parsed;
+  }
+  bool historyGiven = false;
+  bool sweepsGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--headless") {
@@ -31,6 +44,46 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.help = true;
     } else if (argument == "--version") {
       options.version = true;
+    } else if (argument == "--no-history") {
+      options.noHistory = true;
+    } else if (argument == "--history" || argument == "--history-limit" || argument == "--every" ||
+               argument == "--sweeps") {
+      if (i + 1 == arguments.size()) {
+        parsed.error = argument + " needs a value";
+        return parsed;
+      }
+      const std::string& value = arguments[++i];
+      if (argument == "--history") {
+        if (value.empty()) {
+          parsed.error = "--history needs a file";
+          return parsed;
+        }
+        options.historyPath = value;
+        historyGiven = true;
+      } else if (argument == "--history-limit") {
+        const auto limit = ParseHistoryLimit(value);
+        if (!limit) {
+          parsed.error = "--history-limit " + value + ": expected a size such as 500M or 2G, at least 64K";
+          return parsed;
+        }
+        options.historyLimit = *limit;
+      } else if (argument == "--every") {
+        const auto every = ParseRepeatInterval(value);
+        if (!every) {
+          parsed.error = "--every " + value + ": expected a whole number of seconds (at least 1), or with s, m or h";
+          return parsed;
+        }
+        options.every = *every;
+      } else {
+        unsigned count = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+        if (error != std::errc() || end != value.data() + value.size() || count == 0 || value[0] == '+') {
+          parsed.error = "--sweeps " + value + ": expected a number of sweeps, at least 1";
+          return parsed;
+        }
+        options.sweeps = count;
+        sweepsGiven = true;
+      }
     } else if (argument == "--script" || argument == "--port") {
       if (i + 1 == arguments.size()) {
         parsed.error = argument + " needs a value";
@@ -49,6 +102,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   if (options.fromMenu && options.headless) parsed.error = "--from-menu starts the window; it does not go with --headless";
+  if (historyGiven && options.noHistory) parsed.error = "--history and --no-history do not go together";
+  if (sweepsGiven && options.every.count() == 0) parsed.error = "--sweeps needs --every";
   return parsed;
 }
 

@@ -1,6 +1,8 @@
 // The program's command line.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +18,17 @@ struct CommandLine {
   bool listPorts = false;
   bool help = false;
   bool version = false;
+  // The history of every exchange: --history FILE (empty: the default), --no-history,
+  // --history-limit SIZE (0: the default).
+  std::string historyPath;
+  bool noHistory = false;
+  std::uint64_t historyLimit = 0;
+  // Sweeps on a schedule: --every DURATION (0: none) and --sweeps N (0: no end).
+  std::chrono::seconds every{0};
+  unsigned sweeps = 0;
+  // `velnor history ...`: the words after "history", for the history command to read.
+  bool historyCommand = false;
+  std::vector<std::string> historyArguments;
 };
 
 struct ParsedCommandLine {

@@ -5,7 +5,9 @@
 
 #include "ProgramIdentity.h"
 #include "app/MainApp.h"
+#include "history/HistoryOptions.h"
 #include "hosts/CommandLine.h"
+#include "hosts/HistoryCommand.h"
 #include "hosts/WindowEntry.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/Script.h"
@@ -16,8 +18,10 @@
 #include "platform/Runtime.h"
 #include "platform/SerialPortListing.h"
 #include "platform/SerialPortNames.h"
+#include "platform/StopSignals.h"
 #include "res/ProgramResourceProvider.h"
 #include "res/ResourceLookup.h"
+#include "schedule/SweepSchedule.h"
 #include "sim/SimDevice.h"
 
 namespace {
@@ -58,6 +62,8 @@ int RunHeadless(const CommandLine& options, const std::string& title) {
 
 int main(int argc, char** argv) {
   if (!PrepareProcess()) return 1;
+  // Before any thread starts, so that every thread leaves the signals to the one that takes them.
+  WatchStopSignals();
   const std::string title = ProgramTitle(argc > 0 ? argv[0] : nullptr);
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
@@ -73,6 +79,13 @@ int main(int argc, char** argv) {
     std::cout << title << " " << kVelnorVersion << std::endl;
     return 0;
   }
+  if (options.historyCommand) return RunHistoryCommand(options.historyArguments, title, std::cout, std::cerr);
+  HistoryOptions& history = HistoryOptions::Process();
+  history.keep = !options.noHistory;
+  history.path = options.historyPath;
+  history.limitBytes = options.historyLimit;
+  history.version = kVelnorVersion;
+  RepeatPlan::Process() = RepeatPlan{options.every, options.sweeps};
   if (options.fromMenu) {
     std::string reason;
     if (!EnterMenuFolder(&reason)) {

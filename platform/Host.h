@@ -63,6 +63,9 @@ class Host {
   // Shows a file-open dialog; true, with the chosen file's path, when the person chose one.
   // While it is open, sent messages and timers keep being dispatched.
   virtual bool GetOpenFileName(const OPENFILENAME& request, std::string& path) = 0;
+  // A line that a headless run prints on standard output besides the boxes (`sweep: ...`);
+  // the window shows none.
+  virtual void StatusLine(const std::string& line) { (void)line; }
 };
 
 // Message-box types and results.

@@ -1,6 +1,7 @@
 // A port whose device goes away (an adapter pulled out, a line that hangs up), and reopening
 // it once the device is back when the operator asked for that.
 #include "app/MainDlg.h"
+#include "schedule/SweepSchedule.h"
 #include "platform/PortOptions.h"
 #include "platform/Runtime.h"
 #include "platform/SerialPortNames.h"
@@ -91,6 +92,7 @@ LRESULT CMainDlg::OnPortDeviceChanged(WPARAM, LPARAM) {
   // next change tries again.
   if (!TryOpenPort(index, baudRate, &reason)) return 0;
   ForgetLostPort();
+  if (m_pSchedule) m_pSchedule->PortBack();
   return 0;
 }
 

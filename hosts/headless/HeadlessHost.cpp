@@ -59,6 +59,8 @@ int HeadlessHost::MessageBox(HWND, const std::string& text, const std::string&, 
   return IDOK;
 }
 
+void HeadlessHost::StatusLine(const std::string& line) { out_ << ValidUtf8(line) << std::endl; }
+
 int HeadlessHost::ExitStatus() const {
   if (exitStatus_ != 0) return exitStatus_;
   out_.flush();

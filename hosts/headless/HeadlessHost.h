@@ -35,6 +35,7 @@ class HeadlessHost final : public Host {
   HWND GetFocus() const override { return focus_; }
   void SetFocus(HWND control) override { focus_ = control; }
   bool GetOpenFileName(const OPENFILENAME& request, std::string& path) override;
+  void StatusLine(const std::string& line) override;
 
  private:
   void AnswerDialog(CDialog& dialog);

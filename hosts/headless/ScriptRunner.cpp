@@ -9,6 +9,7 @@
 #include "platform/Input.h"
 #include "platform/PngFile.h"
 #include "platform/Runtime.h"
+#include "schedule/SweepSchedule.h"
 
 ScriptRunner::ScriptRunner(HeadlessHost& host, CDialog& dialog, std::ostream& out, std::ostream& err)
     : host_(host), dialog_(dialog), out_(out), err_(err) {}
@@ -24,6 +25,14 @@ int ScriptRunner::Run(const std::vector<Command>& commands) {
     }
     Settle();
     precedingStart_ = start;
+  }
+  // Sweeps on a schedule start after the last command, and run until the last of them or a
+  // signal ends the program.
+  const RepeatPlan& plan = RepeatPlan::Process();
+  if (!dialog_.IsEnded() && plan.every.count() > 0) {
+    dialog_.SendMessage(WM_REPEAT_SWEEPS, static_cast<WPARAM>(plan.every.count()),
+                        static_cast<LPARAM>(plan.sweeps) | kRepeatEndsProgram);
+    Runtime::Current().PumpUntil([&] { return dialog_.IsEnded(); });
   }
   // The end of the script ends the program like the Cancel command.
   if (!dialog_.IsEnded()) {

@@ -1,7 +1,6 @@
 #include "hosts/qt/HistoryWindow.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <QBuffer>
 #include <QCloseEvent>
@@ -23,6 +22,8 @@
 
 #include "app/Sensors.h"
 #include "history/FrameFigures.h"
+#include "history/HistoryFile.h"
+#include "history/HistoryOptions.h"
 #include "hosts/qt/HistoryModel.h"
 #include "hosts/qt/TrendView.h"
 #include "platform/Files.h"
@@ -65,14 +66,8 @@ QString FrameCaption(const ExchangeEntry& entry) {
 }  // namespace
 
 std::string HistoryPathForView() {
-  std::string base;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : ".") + "/.local/share";
-  }
-  return base + "/velnor/history.sqlite";
+  const HistoryOptions& options = HistoryOptions::Process();
+  return options.path.empty() ? DefaultHistoryPath() : options.path;
 }
 
 FramePlot::FramePlot(QWidget* parent) : QWidget(parent) { setMinimumSize(200, 120); }

@@ -97,5 +97,5 @@ class FramePlot final : public QWidget {
   QString caption_;
 };
 
-// The history the window's view reads: the one this run keeps, or the default one.
+// The history the window's view reads: the one --history names, or the default one.
 std::string HistoryPathForView();

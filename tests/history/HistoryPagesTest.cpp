@@ -159,14 +159,14 @@ TEST(HistoryPagesOpen, SaysWhyAFileCannotBeRead) {
   }
   reason.clear();
   EXPECT_FALSE(HistoryPages::Open((dir.Path() / "text.sqlite").string(), &reason));
-  EXPECT_EQ(reason, "file is not a database");
+  EXPECT_EQ(reason.rfind("not a Velnor history", 0), 0u) << reason;
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((dir.Path() / "other.sqlite").string().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE t(x)", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
   reason.clear();
   EXPECT_FALSE(HistoryPages::Open((dir.Path() / "other.sqlite").string(), &reason));
-  EXPECT_EQ(reason, "not a Velnor history");
+  EXPECT_EQ(reason.rfind("not a Velnor history", 0), 0u) << reason;
 }
 
 }  // namespace

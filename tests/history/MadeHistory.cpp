@@ -6,22 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
-namespace {
+#include "history/HistoryFile.h"
 
-constexpr const char* kSchema = R"sql(
-PRAGMA application_id = 0x564C4E52;
-PRAGMA user_version = 1;
-PRAGMA journal_mode = WAL;
-CREATE TABLE sessions(id INTEGER PRIMARY KEY, started_ns INTEGER NOT NULL, ended_ns INTEGER, host TEXT,
-  version TEXT);
-CREATE TABLE sweeps(id INTEGER PRIMARY KEY, session INTEGER NOT NULL, port TEXT, started_ns INTEGER NOT NULL,
-  ended_ns INTEGER, outcome TEXT);
-CREATE TABLE exchanges(id INTEGER PRIMARY KEY, session INTEGER NOT NULL, sweep INTEGER, port TEXT, device TEXT,
-  sensor TEXT NOT NULL, trigger TEXT NOT NULL, requested_ns INTEGER NOT NULL, stored_ns INTEGER,
-  outcome TEXT NOT NULL, frame BLOB);
-CREATE INDEX exchanges_by_time ON exchanges(requested_ns);
-INSERT INTO sessions(id, started_ns, host, version) VALUES (1, 0, 'bench', 'test');
-)sql";
+namespace {
 
 void Check(sqlite3* db, int result) {
   if (result != SQLITE_OK && result != SQLITE_DONE && result != SQLITE_ROW)
@@ -31,30 +18,32 @@ void Check(sqlite3* db, int result) {
 }  // namespace
 
 MadeHistory::MadeHistory(const std::string& path) {
-  std::filesystem::remove(path);
-  std::filesystem::remove(path + "-wal");
-  std::filesystem::remove(path + "-shm");
-  Check(db_, sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
-  Check(db_, sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr));
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  std::string reason;
+  auto db = OpenHistoryForWriting(path, &reason);
+  if (!db) throw std::runtime_error("history: " + reason);
+  db_ = std::move(*db);
+  Check(db_.get(), sqlite3_exec(db_.get(), "INSERT INTO sessions(id, started_ns, host, version) VALUES (1, 0, 'bench', 'test')",
+                                nullptr, nullptr, nullptr));
 }
 
-MadeHistory::~MadeHistory() { sqlite3_close_v2(db_); }
+MadeHistory::~MadeHistory() = default;
 
 std::int64_t MadeHistory::Add(const std::vector<MadeExchange>& rows) {
   AddMany(static_cast<std::int64_t>(rows.size()), [&](std::int64_t i) { return rows[static_cast<std::size_t>(i)]; });
-  return sqlite3_last_insert_rowid(db_);
+  return sqlite3_last_insert_rowid(db_.get());
 }
 
 void MadeHistory::AddMany(std::int64_t count, const std::function<MadeExchange(std::int64_t)>& make) {
   constexpr std::int64_t kBatch = 50000;
   sqlite3_stmt* raw = nullptr;
-  Check(db_, sqlite3_prepare_v2(db_,
+  Check(db_.get(), sqlite3_prepare_v2(db_.get(),
                                 "INSERT INTO exchanges(session, sweep, port, device, sensor, trigger, requested_ns, "
                                 "stored_ns, outcome, frame) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                 -1, &raw, nullptr));
   const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insert(raw, sqlite3_finalize);
   for (std::int64_t i = 0; i < count; ++i) {
-    if (i % kBatch == 0) Check(db_, sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
+    if (i % kBatch == 0) Check(db_.get(), sqlite3_exec(db_.get(), "BEGIN", nullptr, nullptr, nullptr));
     const MadeExchange row = make(i);
     const std::string sensor(1, row.sensor);
     if (row.sweep)
@@ -76,9 +65,9 @@ void MadeHistory::AddMany(std::int64_t count, const std::function<MadeExchange(s
       sqlite3_bind_blob(raw, 9, row.frame.data(), static_cast<int>(row.frame.size()), SQLITE_TRANSIENT);
     else
       sqlite3_bind_null(raw, 9);
-    Check(db_, sqlite3_step(raw));
+    Check(db_.get(), sqlite3_step(raw));
     sqlite3_reset(raw);
-    if (i % kBatch == kBatch - 1 || i == count - 1) Check(db_, sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
+    if (i % kBatch == kBatch - 1 || i == count - 1) Check(db_.get(), sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr));
   }
 }
 

@@ -1,5 +1,5 @@
-// A history file as the program keeps it (the tables and marks of schema 1), with the rows a
-// test or a benchmark lays down, for the reading side to be tried on a real SQLite file.
+// A history file made as the program makes one (its tables and marks), with the rows a test
+// or a benchmark lays down, for the reading side to be tried on a real SQLite file.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
+#include "history/Sqlite.h"
+
 
 struct MadeExchange {
   std::int64_t requestedNs = 0;
@@ -35,7 +36,7 @@ class MadeHistory {
   void AddMany(std::int64_t count, const std::function<MadeExchange(std::int64_t)>& make);
 
  private:
-  sqlite3* db_ = nullptr;
+  SqliteConnection db_;
 };
 
 // A frame of `length` samples, sample k (1-based) being `first + k - 1` modulo 256.

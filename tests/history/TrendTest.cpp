@@ -80,9 +80,4 @@ TEST(TrendCsv, ThePointsWithinTheSpanSensorBySensor) {
   EXPECT_EQ(TimeSpanOf(series), std::make_pair(t0 - 1, t0 + 1'000'000'000));
 }
 
-TEST(TrendCsv, UtcTimesWithMilliseconds) {
-  EXPECT_EQ(UtcMillisText(0), "1970-01-01T00:00:00.000Z");
-  EXPECT_EQ(UtcMillisText(1'765'548'180'120'999'999LL), "2025-12-12T14:03:00.120Z");
-}
-
 }  // namespace

@@ -3,6 +3,7 @@
 // and clicked. On Qt's offscreen platform, and once with real pointer and key events on an X
 // server of the tests' own.
 #include <cstdlib>
+#include <optional>
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include "app/Sensors.h"
+#include "history/HistoryOptions.h"
 #include "history/MadeHistory.h"
 #include "hosts/qt/HistoryModel.h"
 #include "hosts/qt/HistoryWindow.h"
@@ -71,31 +73,26 @@ HistoryWindow* OpenHistoryWindow() {
   return found;
 }
 
-// The history of the test's own, where the window looks for it ($XDG_DATA_HOME).
+// The history of the test's own, which the window's view reads as it would one named with
+// --history; the window itself keeps none, so the rows are only those made here.
 class HistoryFixture {
  protected:
   void MakeHistory(const std::filesystem::path& dir) {
-    const std::filesystem::path data = dir / "data";
-    std::filesystem::create_directories(data / "velnor");
-    const char* previous = std::getenv("XDG_DATA_HOME");
-    previous_ = previous ? std::optional<std::string>(previous) : std::nullopt;
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    MadeHistory history((data / "velnor" / "history.sqlite").string());
-    history.AddMany(kExchanges, Exchange);
+    const std::string path = (dir / "history.sqlite").string();
+    MadeHistory(path).AddMany(kExchanges, Exchange);
+    HistoryOptions& options = HistoryOptions::Process();
+    saved_ = options;
+    options.keep = false;
+    options.path = path;
   }
-  void RestoreEnvironment() {
-    if (previous_)
-      setenv("XDG_DATA_HOME", previous_->c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-  }
-  std::optional<std::string> previous_;
+  void RestoreOptions() { HistoryOptions::Process() = saved_; }
+  HistoryOptions saved_;
 };
 
 class HistoryView : public Window, protected HistoryFixture {
  protected:
   void SetUp() override { MakeHistory(dir_.Path()); }
-  void TearDown() override { RestoreEnvironment(); }
+  void TearDown() override { RestoreOptions(); }
 
   // Two frames of sensor 5 from the device, then the history view opened from the menu.
   HistoryWindow* Open(CMainDlg& dlg) {
@@ -249,7 +246,7 @@ class RealXHistory : public RealX, protected HistoryFixture {
     if (IsSkipped()) return;
     MakeHistory(dir_.Path());
   }
-  void TearDown() override { RestoreEnvironment(); }
+  void TearDown() override { RestoreOptions(); }
 };
 
 TEST_F(RealXHistory, PointerOpensFiltersChoosesComparesAndZooms) {

@@ -137,10 +137,10 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const RunSet
   std::vector<char*> argv{const_cast<char*>(VELNOR_BINARY)};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  // COM numbers the program gives host ports are kept under the test's own folder, unless the
-  // test says otherwise.
-  const std::vector<std::string> environment =
-      ProgramEnvironment(setup, {{"XDG_CONFIG_HOME", (root_ / "config").string()}});
+  // COM numbers the program gives host ports, and its default history, are kept under the
+  // test's own folder, unless the test says otherwise: parallel runs never share them.
+  const std::vector<std::string> environment = ProgramEnvironment(
+      setup, {{"XDG_CONFIG_HOME", (root_ / "config").string()}, {"XDG_DATA_HOME", (root_ / "data").string()}});
   std::vector<char*> envp;
   for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
   envp.push_back(nullptr);
@@ -231,6 +231,98 @@ Outcome HeadlessRun::RunScript(const std::string& script, const std::vector<std:
   }
   arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
   return Run(arguments, setup);
+}
+
+std::unique_ptr<LiveProgram> HeadlessRun::Start(const std::vector<std::string>& arguments, const RunSetup& setup) {
+  std::vector<char*> argv{const_cast<char*>(VELNOR_BINARY)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const std::vector<std::string> environment = ProgramEnvironment(
+      setup, {{"XDG_CONFIG_HOME", (root_ / "config").string()}, {"XDG_DATA_HOME", (root_ / "data").string()}});
+  std::vector<char*> envp;
+  for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
+  const std::string workPath = work_.string();
+  int outPipe[2] = {-1, -1};
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "cannot make a pipe";
+    return nullptr;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDWR);
+    if (in < 0 || ::chdir(workPath.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(outPipe[1], 1);
+    ::dup2(in, 2);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &standard, nullptr);
+    ::execve(VELNOR_BINARY, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(outPipe[1]);
+  if (pid < 0) {
+    ::close(outPipe[0]);
+    ADD_FAILURE() << "cannot run " << VELNOR_BINARY;
+    return nullptr;
+  }
+  return std::make_unique<LiveProgram>(pid, outPipe[0]);
+}
+
+LiveProgram::~LiveProgram() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) ::close(out_);
+}
+
+bool LiveProgram::ReadSome(std::chrono::milliseconds limit) {
+  if (ended_) return false;
+  pollfd fd{out_, POLLIN, 0};
+  if (::poll(&fd, 1, static_cast<int>(limit.count())) <= 0) return false;
+  char buffer[4096];
+  const ssize_t n = ::read(out_, buffer, sizeof buffer);
+  if (n <= 0) {
+    ended_ = true;
+    return false;
+  }
+  text_.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+std::optional<std::string> LiveProgram::AwaitLine(const std::string& prefix, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    for (std::size_t end; (end = text_.find('\n', scanned_)) != std::string::npos;) {
+      std::string line = text_.substr(scanned_, end - scanned_);
+      scanned_ = end + 1;
+      if (line.rfind(prefix, 0) == 0) return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || ended_) return std::nullopt;
+    ReadSome(left);
+  }
+}
+
+void LiveProgram::Signal(int signal) { ::kill(pid_, signal); }
+
+Outcome LiveProgram::Wait(std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ended_ && std::chrono::steady_clock::now() < deadline) ReadSome(std::chrono::milliseconds(100));
+  Outcome outcome;
+  int status = 0;
+  if (!ended_) {
+    ::kill(pid_, SIGKILL);
+    outcome.killed = true;
+  }
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  outcome.out = text_;
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return outcome;
 }
 
 void HeadlessRun::WriteConfig(const std::string& content) {

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
+#include <memory>
+
 #include <gtest/gtest.h>
 
 struct Outcome {
@@ -51,6 +55,34 @@ struct RunSetup {
 
 std::string Slurp(const std::filesystem::path& path);
 
+// A program started and left running: its standard output is read as it comes, and it may
+// be signalled before it is waited for.
+class LiveProgram {
+ public:
+  LiveProgram(pid_t pid, int out) : pid_(pid), out_(out) {}
+  ~LiveProgram();
+  LiveProgram(const LiveProgram&) = delete;
+  LiveProgram& operator=(const LiveProgram&) = delete;
+
+  // Reads standard output until a line that starts with `prefix` has come; that line, or
+  // nullopt when none came within `limit` (or output ended).
+  std::optional<std::string> AwaitLine(const std::string& prefix, std::chrono::milliseconds limit);
+  void Signal(int signal);
+  // Reads the rest of standard output and waits for the program's end (killed after `limit`).
+  Outcome Wait(std::chrono::seconds limit = std::chrono::seconds(60));
+  // Everything read from standard output so far.
+  const std::string& Output() const { return text_; }
+
+ private:
+  bool ReadSome(std::chrono::milliseconds limit);
+
+  pid_t pid_;
+  int out_;
+  std::string text_;
+  std::size_t scanned_ = 0;
+  bool ended_ = false;
+};
+
 class HeadlessRun : public ::testing::Test {
  protected:
   static constexpr std::uintmax_t kLargestWorkFile = 16u << 20;
@@ -65,6 +97,9 @@ class HeadlessRun : public ::testing::Test {
   // test opens a real port, unless `moreArguments` maps one (later arguments win).
   Outcome RunScript(const std::string& script, const std::vector<std::string>& moreArguments = {},
                     const RunSetup& setup = {});
+  // Starts the program with `arguments` in the working directory and leaves it running;
+  // standard error is dropped.
+  std::unique_ptr<LiveProgram> Start(const std::vector<std::string>& arguments, const RunSetup& setup = {});
   void WriteConfig(const std::string& content);
   std::optional<std::string> Config() const;
   // The content of a file in the working directory, or nullopt when there is none; a text in

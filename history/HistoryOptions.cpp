@@ -1,0 +1,39 @@
+#include "history/HistoryOptions.h"
+
+#include <unistd.h>
+
+#include "history/HistoryFile.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryWriter.h"
+#include "history/SizeLimit.h"
+
+HistoryOptions& HistoryOptions::Process() {
+  static HistoryOptions options;
+  return options;
+}
+
+namespace {
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+}  // namespace
+
+std::unique_ptr<HistoryRecorder> OpenHistory(const HistoryOptions& options, std::function<void()> onFailure,
+                                             std::string* failure) {
+  failure->clear();
+  if (!options.keep) return nullptr;
+  const std::string path = options.path.empty() ? DefaultHistoryPath() : options.path;
+  std::string reason;
+  std::optional<SqliteConnection> db = OpenHistoryForWriting(path, &reason);
+  if (!db) {
+    *failure = HistoryNotKeptText(path, reason);
+    return nullptr;
+  }
+  auto writer = std::make_unique<HistoryWriter>(std::move(*db), options.limitBytes ? options.limitBytes : kDefaultHistoryLimit,
+                                                std::move(onFailure));
+  return std::make_unique<HistoryRecorder>(std::move(writer), path, HostName(), options.version);
+}

@@ -1,0 +1,26 @@
+// What the command line chose about the history, for the main dialog to open it with. Set
+// once by the program's entry before the dialog starts; read on the window thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct HistoryOptions {
+  bool keep = false;       // true unless --no-history; off until the program's entry turns it on
+  std::string path;        // empty: the default history
+  std::uint64_t limitBytes = 0;  // 0: the default limit
+  std::string version;     // the program's, for the session's row
+
+  static HistoryOptions& Process();
+};
+
+class HistoryRecorder;
+class HistoryWriter;
+
+// Opens the history these options name and starts its writer; `onFailure` is called (from the
+// writer's thread) when it gives up later. Null, with the box's words in `failure`, when the
+// history cannot be kept; null with `failure` empty when it is turned off.
+std::unique_ptr<HistoryRecorder> OpenHistory(const HistoryOptions& options, std::function<void()> onFailure,
+                                             std::string* failure);

@@ -1,0 +1,57 @@
+// Reading a history back: its sweeps, its exchanges in order with filters, and the frames of
+// one sweep. Each query streams its rows to a callback, so that none holds a history in memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/Sqlite.h"
+
+struct SweepRow {
+  std::int64_t id = 0;
+  std::int64_t startedNs = 0;
+  std::optional<std::int64_t> endedNs;
+  std::string_view outcome;  // empty while it runs
+  std::int64_t frames = 0;
+};
+
+// Every sweep, oldest first. False (and the reason) when the history cannot be read.
+bool ForEachSweep(SqliteConnection& db, const std::function<bool(const SweepRow&)>& take, std::string* reason);
+
+struct ExchangeRow {
+  std::int64_t id = 0;
+  std::int64_t requestedNs = 0;
+  std::optional<std::int64_t> storedNs;
+  std::string_view port;
+  std::string_view device;
+  std::string_view sensor;
+  std::string_view trigger;
+  std::optional<std::int64_t> sweep;
+  std::string_view outcome;
+  std::span<const std::uint8_t> frame;
+};
+
+struct ExchangeFilter {
+  std::vector<std::string> sensors;  // empty: every sensor
+  std::optional<std::int64_t> sweep;
+  std::optional<std::int64_t> sinceNs;  // requested at or after
+  std::optional<std::int64_t> untilNs;  // requested before
+};
+
+// The exchanges `filter` takes, oldest first (by request time, then id); `take` returns false
+// to stop. The row's texts and bytes are valid only during the call.
+bool ForEachExchange(SqliteConnection& db, const ExchangeFilter& filter,
+                     const std::function<bool(const ExchangeRow&)>& take, std::string* reason);
+
+// One sweep: its outcome (empty while it runs; nullopt when there is no such sweep) and its
+// stored frames in the order they were stored, each with its sensor.
+struct SweepFrames {
+  std::string outcome;
+  std::vector<std::pair<char, std::vector<std::uint8_t>>> frames;
+};
+std::optional<SweepFrames> ReadSweepFrames(SqliteConnection& db, std::int64_t sweep, std::string* reason);

@@ -1,0 +1,89 @@
+#include "history/HistoryRecorder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "history/HistoryTime.h"
+#include "history/HistoryWriter.h"
+
+namespace {
+
+char SensorCharacter(int sensor) { return static_cast<char>(sensor < 10 ? '0' + sensor : 'A' + (sensor - 10)); }
+
+}  // namespace
+
+HistoryRecorder::HistoryRecorder(std::unique_ptr<HistoryWriter> writer, std::string file, std::string host,
+                                 std::string version)
+    : writer_(std::move(writer)), file_(std::move(file)) {
+  writer_->Hand(SessionStartRecord{WallClockNs(), std::move(host), std::move(version)});
+}
+
+HistoryRecorder::~HistoryRecorder() {
+  if (wait_ == Wait::Waiting) Finish(ExchangeOutcome::Ended);
+  if (sweep_ != 0) writer_->Hand(SweepEndRecord{std::exchange(sweep_, 0), WallClockNs(), SweepOutcome::Cut});
+  writer_->Hand(SessionEndRecord{WallClockNs()});
+  writer_.reset();  // commits what is queued
+}
+
+void HistoryRecorder::Requested(int sensor, Trigger trigger, PortOfRequest port) {
+  if (wait_ == Wait::Waiting) Finish(ExchangeOutcome::Superseded);
+  pending_.sweep = sweep_;
+  pending_.requestedNs = WallClockNs();
+  pending_.storedNs = 0;
+  pending_.port = std::move(port);
+  pending_.sensor = SensorCharacter(sensor);
+  pending_.trigger = trigger;
+  pending_.length = 0;
+  wait_ = Wait::Waiting;
+}
+
+void HistoryRecorder::FrameStored(const std::uint8_t* bytes, std::size_t length) {
+  if (wait_ == Wait::None) return;
+  pending_.storedNs = WallClockNs();
+  pending_.length = static_cast<std::uint8_t>(std::min<std::size_t>(length, pending_.frame.size()));
+  std::copy_n(bytes, pending_.length, pending_.frame.begin());
+  // The row belongs to the sweep whose file the frame goes into: the one that runs now.
+  pending_.sweep = sweep_;
+  Finish(ExchangeOutcome::Frame);
+}
+
+void HistoryRecorder::TimedOut() {
+  if (wait_ != Wait::Waiting) return;
+  pending_.outcome = ExchangeOutcome::Timeout;
+  pending_.storedNs = 0;
+  writer_->Hand(pending_);
+  wait_ = Wait::TimedOut;  // a late answer is still taken, as a row of its own
+}
+
+void HistoryRecorder::PortGone() {
+  if (wait_ == Wait::Waiting) Finish(ExchangeOutcome::PortGone);
+  wait_ = Wait::None;
+}
+
+void HistoryRecorder::Finish(ExchangeOutcome outcome) {
+  pending_.outcome = outcome;
+  if (outcome != ExchangeOutcome::Frame) pending_.storedNs = 0;
+  writer_->Hand(pending_);
+  wait_ = Wait::None;
+}
+
+void HistoryRecorder::SweepStarted(std::uint8_t port) {
+  if (sweep_ != 0) SweepEnded(SweepOutcome::Cut);
+  sweep_ = ++sweeps_;
+  writer_->Hand(SweepStartRecord{sweep_, port, WallClockNs()});
+}
+
+std::optional<std::int64_t> HistoryRecorder::SweepEnded(SweepOutcome outcome) {
+  if (sweep_ == 0) return std::nullopt;
+  const std::uint64_t sweep = std::exchange(sweep_, 0);
+  writer_->Hand(SweepEndRecord{sweep, WallClockNs(), outcome});
+  return writer_->CommitAndWait(sweep);
+}
+
+bool HistoryRecorder::Failed() const { return writer_->Failed(); }
+
+std::string HistoryRecorder::FailureText() const { return HistoryNotKeptText(file_, writer_->FailureReason()); }
+
+std::string HistoryNotKeptText(const std::string& file, const std::string& reason) {
+  return "History is not kept: " + file + ": " + reason;
+}

@@ -1,0 +1,90 @@
+#include "platform/StopSignals.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/FileDescriptor.h"
+#include "platform/MessageQueue.h"
+
+namespace {
+
+class Watcher {
+ public:
+  bool Start() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return false;
+    signals_ = FileDescriptor(::signalfd(-1, &signals, SFD_CLOEXEC));
+    stop_ = FileDescriptor(::eventfd(0, EFD_CLOEXEC));
+    if (!signals_ || !stop_) {
+      ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+      return false;
+    }
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+
+  ~Watcher() {
+    if (!thread_.joinable()) return;
+    const std::uint64_t one = 1;
+    (void)!::write(stop_.get(), &one, sizeof one);
+    thread_.join();
+  }
+
+  void SetTarget(MessageQueue* queue, MSG msg) {
+    std::lock_guard lock(mutex_);
+    queue_ = queue;
+    msg_ = msg;
+    if (queue_ && pending_) {
+      pending_ = false;
+      queue_->Post(msg_);
+    }
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      pollfd fds[] = {{signals_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents) return;
+      signalfd_siginfo info{};
+      if (::read(signals_.get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+      std::lock_guard lock(mutex_);
+      if (queue_)
+        queue_->Post(msg_);
+      else
+        pending_ = true;
+    }
+  }
+
+  FileDescriptor signals_;
+  FileDescriptor stop_;
+  std::thread thread_;
+  std::mutex mutex_;
+  MessageQueue* queue_ = nullptr;
+  MSG msg_{};
+  bool pending_ = false;
+};
+
+Watcher& TheWatcher() {
+  static Watcher watcher;
+  return watcher;
+}
+
+}  // namespace
+
+bool WatchStopSignals() { return TheWatcher().Start(); }
+
+StopSignalTarget::StopSignalTarget(MessageQueue& queue, MSG msg) { TheWatcher().SetTarget(&queue, msg); }
+
+StopSignalTarget::~StopSignalTarget() { TheWatcher().SetTarget(nullptr, MSG{}); }

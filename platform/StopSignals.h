@@ -1,0 +1,25 @@
+// SIGINT, SIGTERM and SIGHUP end the program the way its own end does, not by the kernel's
+// default: the signals are blocked in every thread and taken by one thread of their own, which
+// posts the message the main window asked for (its Cancel command) to the window thread.
+#pragma once
+
+#include <memory>
+
+#include "platform/Message.h"
+
+class MessageQueue;
+
+// Blocks the three signals in the calling thread, and so in every thread it starts later, and
+// starts the thread that takes them. Call in main before any other thread starts. False when
+// the signals cannot be watched (they then end the program as by default).
+bool WatchStopSignals();
+
+// While it lives, a stop signal posts `msg` to `queue` (once per signal; a signal that came
+// before it was made is posted at once). Window thread.
+class StopSignalTarget {
+ public:
+  StopSignalTarget(MessageQueue& queue, MSG msg);
+  ~StopSignalTarget();
+  StopSignalTarget(const StopSignalTarget&) = delete;
+  StopSignalTarget& operator=(const StopSignalTarget&) = delete;
+};

@@ -1,0 +1,184 @@
+// The history's writer and its rules, in process, on real SQLite files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "history/HistoryFile.h"
+#include "history/HistoryQueries.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryTime.h"
+#include "history/HistoryWriter.h"
+#include "history/SizeLimit.h"
+#include "schedule/SweepSchedule.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HistoryFolder : public ::testing::Test {
+ protected:
+  HistoryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "velnor-history-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary directory";
+    folder_ = pattern;
+  }
+  ~HistoryFolder() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  std::unique_ptr<HistoryRecorder> Recorder(const fs::path& path, std::uint64_t limit = kDefaultHistoryLimit) {
+    std::string reason;
+    auto db = OpenHistoryForWriting(path.string(), &reason);
+    EXPECT_TRUE(db) << reason;
+    if (!db) return nullptr;
+    return std::make_unique<HistoryRecorder>(std::make_unique<HistoryWriter>(std::move(*db), limit, nullptr),
+                                             path.string(), "bench", "1.0.0");
+  }
+
+  static std::int64_t Count(const fs::path& path, const char* sql) {
+    std::string reason;
+    auto db = OpenHistoryForReading(path.string(), &reason);
+    EXPECT_TRUE(db) << reason;
+    return db ? db->QueryInteger(sql).value_or(-1) : -1;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(HistoryFolder, ANewHistoryIsMarkedAndItsRequestsEndAsTheyEnded) {
+  const fs::path path = folder_ / "deep" / "h.sqlite";
+  {
+    auto recorder = Recorder(path);
+    ASSERT_TRUE(recorder);
+    const PortOfRequest port{3, std::make_shared<const std::string>("usb:0403:6001:serial=A1")};
+    const std::uint8_t frame[] = {2, 0x10, 0xF0};
+    recorder->Requested(0, Trigger::Button, port);
+    recorder->FrameStored(frame, sizeof frame);
+    recorder->Requested(1, Trigger::Key, port);
+    recorder->Requested(2, Trigger::Key, port);  // supersedes 1
+    recorder->TimedOut();
+    recorder->FrameStored(frame, 2);  // late: a row of its own
+    recorder->SweepStarted(3);
+    recorder->Requested(0, Trigger::Sweep, port);
+    recorder->PortGone();
+    EXPECT_EQ(recorder->SweepEnded(SweepOutcome::Cut), 1);
+    recorder->Requested(5, Trigger::Mqtt, {});
+  }  // the end: 5 is `ended`
+  std::string reason;
+  auto db = OpenHistoryForReading(path.string(), &reason);
+  ASSERT_TRUE(db) << reason;
+  EXPECT_EQ(db->QueryInteger("PRAGMA application_id"), 0x564C4E52);
+  EXPECT_EQ(db->QueryInteger("PRAGMA user_version"), 1);
+  EXPECT_EQ(db->QueryInteger("PRAGMA auto_vacuum"), 2) << "incremental";
+  std::vector<std::string> rows;
+  ASSERT_TRUE(ForEachExchange(
+      *db, {},
+      [&](const ExchangeRow& row) {
+        rows.push_back(std::string(row.sensor) + " " + std::string(row.trigger) + " " + std::string(row.outcome) + " " +
+                       std::string(row.port) + " " + std::to_string(row.frame.size()) + " " +
+                       (row.sweep ? std::to_string(*row.sweep) : "-") + (row.storedNs ? " stored" : ""));
+        return true;
+      },
+      &reason));
+  const std::vector<std::string> expected = {
+      "0 button frame COM3 3 - stored", "1 key superseded COM3 0 -", "2 key timeout COM3 0 -",
+      "2 key frame COM3 2 - stored",    "0 sweep port-gone COM3 0 1", "5 mqtt ended  0 -"};
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(db->QueryInteger("SELECT count(*) FROM sessions WHERE ended_ns IS NOT NULL AND host = 'bench'"), 1);
+}
+
+TEST_F(HistoryFolder, AFileThatIsNotAHistoryIsRefusedAndLeftAlone) {
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  std::string otherDatabase;
+  {
+    const fs::path other = folder_ / "other.sqlite";
+    std::string reason;
+    auto db = SqliteConnection::Open(other.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &reason);
+    ASSERT_TRUE(db.Execute("CREATE TABLE t(x)"));
+    db = SqliteConnection();
+    std::ifstream in(other, std::ios::binary);
+    otherDatabase.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const Case cases[] = {{"text", "hello\n"}, {"short", "SQLite format 3"}, {"another program's", otherDatabase}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder_ / (std::string(c.name) + ".sqlite");
+    std::ofstream(path, std::ios::binary) << c.content;
+    std::string reason;
+    EXPECT_FALSE(OpenHistoryForWriting(path.string(), &reason));
+    EXPECT_NE(reason.find("not a Velnor history"), std::string::npos) << reason;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content);
+    EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+  }
+  // An empty file is made a history.
+  const fs::path empty = folder_ / "empty.sqlite";
+  std::ofstream(empty).close();
+  std::string reason;
+  EXPECT_TRUE(OpenHistoryForWriting(empty.string(), &reason)) << reason;
+}
+
+TEST_F(HistoryFolder, TheLimitTakesTheOldestSweepsFirstAndTheFileStaysWithinIt) {
+  const fs::path path = folder_ / "small.sqlite";
+  const std::uint64_t limit = 512 << 10;
+  std::uint8_t frame[255];
+  for (int i = 0; i < 255; ++i) frame[i] = static_cast<std::uint8_t>(i);
+  frame[0] = 254;
+  std::int64_t lastSweep = 0;
+  {
+    auto recorder = Recorder(path, limit);
+    ASSERT_TRUE(recorder);
+    for (int sweep = 0; sweep < 200; ++sweep) {
+      recorder->SweepStarted(1);
+      for (int s = 0; s < 30; ++s) {
+        recorder->Requested(s, Trigger::Sweep, {1, nullptr});
+        recorder->FrameStored(frame, sizeof frame);
+      }
+      lastSweep = recorder->SweepEnded(SweepOutcome::Complete).value_or(0);
+      ASSERT_FALSE(recorder->Failed()) << recorder->FailureText();
+      EXPECT_LE(fs::file_size(path), limit) << "after sweep " << sweep;
+    }
+  }
+  EXPECT_EQ(lastSweep, 200);
+  EXPECT_LE(fs::file_size(path), limit);
+  const std::int64_t oldest = Count(path, "SELECT min(id) FROM sweeps");
+  EXPECT_GT(oldest, 1) << "the oldest went";
+  EXPECT_EQ(Count(path, "SELECT max(id) FROM sweeps"), 200) << "the newest stayed";
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM exchanges WHERE sweep < (SELECT min(id) FROM sweeps)"), 0);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM exchanges") % 30, 0) << "whole sweeps go";
+  EXPECT_GT(Count(path, "SELECT count(*) FROM exchanges"), 300);
+}
+
+TEST(HistoryWords, SizesIntervalsAndTimes) {
+  EXPECT_EQ(ParseHistoryLimit("500M"), std::uint64_t{500} << 20);
+  EXPECT_EQ(ParseHistoryLimit("2G"), std::uint64_t{2} << 30);
+  EXPECT_EQ(ParseHistoryLimit("64K"), std::uint64_t{64} << 10);
+  for (const char* bad : {"", "M", "1", "12Q", "1MB", "-1G", "63K"}) EXPECT_FALSE(ParseHistoryLimit(bad)) << bad;
+
+  EXPECT_EQ(ParseRepeatInterval("90"), std::chrono::seconds(90));
+  EXPECT_EQ(ParseRepeatInterval("90s"), std::chrono::seconds(90));
+  EXPECT_EQ(ParseRepeatInterval("10m"), std::chrono::seconds(600));
+  EXPECT_EQ(ParseRepeatInterval("2h"), std::chrono::seconds(7200));
+  for (const char* bad : {"", "0", "0s", "s", "1.5", "-1", "2d", "1 s", "1S"}) EXPECT_FALSE(ParseRepeatInterval(bad)) << bad;
+
+  EXPECT_EQ(UtcText(1797084180120000000), "2026-12-12T14:03:00.120Z");
+  EXPECT_EQ(ParseIsoTime("2026-12-12T14:03:00.120Z"), 1797084180120000000);
+  EXPECT_EQ(ParseIsoTime("2026-12-12T15:03:00.12+01:00"), 1797084180120000000);
+  EXPECT_EQ(ParseIsoTime("2026-12-12T14:03Z"), 1797084180000000000);
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  EXPECT_EQ(ParseIsoTime("2026-12-12T14:03:00"), 1797084180000000000) << "local time";
+  EXPECT_EQ(ParseIsoTime("2026-12-12"), 1797033600000000000);
+  for (const char* bad : {"", "2026", "2026-13-01", "2026-12-12T25:00", "2026-12-12T14:03:00X", "yesterday"})
+    EXPECT_FALSE(ParseIsoTime(bad)) << bad;
+}
+
+}  // namespace
