@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kLeft = 64;  // room for the values
+constexpr int kLeft = 72;  // room for the values
 constexpr int kRight = 8;
 constexpr int kTop = 8;
 constexpr int kBottom = 22;  // room for the times
@@ -116,7 +116,7 @@ void TrendView::paintEvent(QPaintEvent*) {
     const double value = high_ - (high_ - low_) * i / 4;
     const int y = plot.top() + (plot.height() - 1) * i / 4;
     painter.drawText(QRect(0, y - metrics.height() / 2, kLeft - 4, metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(value, 'g', 5));
+                     QString::number(value, 'g', 7));
   }
   painter.drawText(QRect(plot.left(), plot.bottom() + 2, plot.width(), kBottom - 2), Qt::AlignLeft | Qt::AlignTop,
                    TimeText(fromNs_));
