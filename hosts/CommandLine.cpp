@@ -131,5 +131,9 @@ std::string UsageText(const std::string& program) {
          "seen before takes the lowest free name.\n"
          "\n"
          "In the window, the context menu (right click) has \"Save picture...\": the window's client\n"
-         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless).\n";
+         "area, as the program drew it, written to a PNG file (the picture `shot` writes headless);\n"
+         "and \"History...\": the history view, a window of its own over the history\n"
+         "(--history FILE, or the default one): its exchanges newest first, filters by\n"
+         "sensor, outcome and time, the chosen frame, \"Compare with latest\", and the\n"
+         "trend of a figure of the chosen sensors' frames.\n";
 }
