@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Sensors.h"
+#include "display/CompareOverlay.h"
 #include "display/PlotPointer.h"
 #include "history/HistoryRecords.h"
 #include "platform/Controls.h"
@@ -40,7 +41,7 @@ constexpr UINT IDM_ABOUTBOX = 0x0010;
 
 using FrameRow = std::array<BYTE, kRowLength>;
 
-class CMainDlg : public CDialog {
+class CMainDlg : public CDialog, public CompareOverlayTarget {
  public:
   // Each group of members is defined in the file its comment names.
 
@@ -147,6 +148,9 @@ class CMainDlg : public CDialog {
   ShownTraces TracesOfView(std::uint8_t mode) const;
   void ShowPlotPointer();
   void MarkListingLine(int line);
+  // A frame from the history over the compare view: display/CompareOverlayView.cpp.
+  void ShowCompareOverlay(std::optional<CompareOverlay> overlay) override;
+  void DrawCompareOverlay(CDC* pDC);
 
   // Control-bound members.
   CEdit m_editTotal;    // 1075 "Total"
@@ -185,6 +189,8 @@ class CMainDlg : public CDialog {
   // Display modes: 0 normal, 1 compare, 2 average.
   std::uint8_t m_nDisplayMode = 0;
   std::uint8_t m_nSavedMode = 0;
+  // Drawn over the compare view of its sensor; never stored with the frames.
+  std::optional<CompareOverlay> m_compareOverlay;
 
   // Plot geometry.
   RECT m_rcPlot{};

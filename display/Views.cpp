@@ -64,7 +64,9 @@ void CMainDlg::DrawNormalView(CDC* pDC) {
 void CMainDlg::DrawCompareView(CDC* pDC) {
   const auto [s, n] = BeginView("COMPARE");
 
-  if (m_frameCount[s] < 2) {
+  // A frame from the history needs only the latest one to be laid over.
+  const bool overlaid = m_compareOverlay && m_compareOverlay->sensor == s;
+  if (m_frameCount[s] < (overlaid ? 1 : 2)) {
     AfxMessageBox(Format("The time of the the receiving data for the %d group sensor is %d, \ncan't contrast display. ",
                          s, m_frameCount[s]),
                   MB_ICONWARNING);
@@ -74,9 +76,12 @@ void CMainDlg::DrawCompareView(CDC* pDC) {
   for (int k = 1; k <= n; ++k) m_traceBuf[k - 1] = m_curFrames[s][k];
   if (m_nPaintMode == 0 || m_nPaintMode == 1)
     DrawTrace(pDC, m_traceBuf.data(), static_cast<BYTE>(n), kRed, m_nPaintMode == 1);
-  for (int k = 1; k <= n; ++k) m_traceBuf[k - 1] = m_prevFrames[s][k];
-  if (m_nPaintMode == 0 || m_nPaintMode == 1)
-    DrawTrace(pDC, m_traceBuf.data(), static_cast<BYTE>(n), kGreen, m_nPaintMode == 1);
+  if (m_frameCount[s] >= 2) {
+    for (int k = 1; k <= n; ++k) m_traceBuf[k - 1] = m_prevFrames[s][k];
+    if (m_nPaintMode == 0 || m_nPaintMode == 1)
+      DrawTrace(pDC, m_traceBuf.data(), static_cast<BYTE>(n), kGreen, m_nPaintMode == 1);
+  }
+  if (overlaid) DrawCompareOverlay(pDC);
 }
 
 void CMainDlg::DrawAverageView(CDC* pDC) {

@@ -12,6 +12,8 @@ struct MSG {
   LPARAM lParam = 0;
 };
 
+// Handled by no window: posted only to have the queue dispatch what is pending (a paint).
+constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;

@@ -7,13 +7,15 @@
 #include <QFileDialog>
 #include <QMenu>
 
+#include "display/CompareOverlay.h"
 #include "history/lab/Lab.h"
+#include "hosts/qt/HistoryWindow.h"
 #include "hosts/qt/RepeatSweepDialog.h"
 #include "platform/PngFile.h"
-#include "serial/PortOptions.h"
 #include "platform/Wnd.h"
 #include "res/ResourceIds.h"
 #include "schedule/SweepSchedule.h"
+#include "serial/PortOptions.h"
 
 namespace {
 
@@ -31,6 +33,27 @@ void SavePicture(CWnd& window, QWidget& widget) {
   std::string reason;
   if (!WritePng(*window.GetSurface(), QFile::encodeName(path).toStdString(), &reason))
     window.MessageBox("Cannot write \"" + path.toStdString() + "\": " + reason, nullptr, MB_ICONWARNING);
+}
+
+// "History...": the history view, a window of its own beside the main one (one at a time; a
+// second choice brings it to the front). It goes when the main window goes.
+void OpenHistoryView(CWnd& window, QWidget& widget) {
+  if (auto* open = widget.findChild<QWidget*>("history", Qt::FindDirectChildrenOnly)) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  HistoryWindow::ShowOverlay showOverlay;
+  if (auto* target = dynamic_cast<CompareOverlayTarget*>(&window)) {
+    // Called from the history window's widgets, outside the window's own dispatch: the post
+    // has the window's queue paint what the overlay invalidated.
+    showOverlay = [&window, target](std::optional<CompareOverlay> overlay) {
+      target->ShowCompareOverlay(std::move(overlay));
+      window.PostMessage(WM_NULL);
+    };
+  }
+  auto* history = new HistoryWindow(HistoryPathForView(), std::move(showOverlay), &widget);
+  history->show();
 }
 
 }  // namespace
@@ -56,6 +79,7 @@ void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
   // The plot's two cursors go, as the main window's command.
   QObject::connect(menu.addAction("Clear cursors"), &QAction::triggered,
                    [&window] { window.PostMessage(WM_COMMAND, MAKEWPARAM(IDM_CLEAR_CURSORS, 0)); });
+  const QAction* history = menu.addAction("History...");
   // The program's own setting, as --reconnect sets it at start; the window is told so that a
   // port already waiting for its device follows the change.
   QAction* reconnect = menu.addAction("Reconnect automatically");
@@ -83,4 +107,5 @@ void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
   if (chosen == savePicture) SavePicture(window, widget);
   if (chosen == repeat) AskRepeatSweep(window, widget);
   if (chosen == stopRepeating) window.PostMessage(WM_REPEAT_SWEEPS, 0, 0);
+  if (chosen == history) OpenHistoryView(window, widget);
 }

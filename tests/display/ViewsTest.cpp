@@ -129,6 +129,59 @@ TEST_F(ViewsTest, CompareWarnsBelowTwoFramesAndDrawsPreviousOverLatest) {
   });
 }
 
+TEST_F(ViewsTest, AnOverlayIsDrawnOverTheCompareViewOfItsSensorAndStoresNothing) {
+  Run([&](CMainDlg& dlg) {
+    Take(dlg, 2, {3, 0x10, 0x20, 0x30});
+    Take(dlg, 2, {3, 0x40, 0x50, 0x60});
+    dlg.OnCompare();
+    Paint(dlg);
+    const auto* surface = dlg.GetSurface();
+    const std::vector<std::uint32_t> plain(surface->Data(), surface->Data() + surface->Width() * surface->Height());
+    const auto current = dlg.m_curFrames;
+    const auto previous = dlg.m_prevFrames;
+    const auto counts = dlg.m_frameCount;
+    const auto sums = dlg.m_sums;
+
+    // Shown from sensor 7: sensor 2 becomes the current one, with no request.
+    dlg.m_nCurSensor = 7;
+    dlg.ShowCompareOverlay(CompareOverlay{2, {3, 0x70, 0x71, 0x72}});
+    Settle();
+    EXPECT_EQ(dlg.m_nCurSensor, 2);
+    EXPECT_TRUE(host_.BoxTexts().empty());
+    EXPECT_EQ(Text(dlg, IDC_MODE_LABEL), "Compare display");
+    EXPECT_EQ(Pixel(dlg, 0, 0x70), kBlue);
+    EXPECT_EQ(Pixel(dlg, 0, 0x40), kRed);
+    EXPECT_EQ(Pixel(dlg, 0, 0x10), kGreen);
+    EXPECT_EQ(dlg.m_curFrames, current);
+    EXPECT_EQ(dlg.m_prevFrames, previous);
+    EXPECT_EQ(dlg.m_frameCount, counts);
+    EXPECT_EQ(dlg.m_sums, sums);
+
+    // Taken away: the compare view is what it was, pixel for pixel.
+    dlg.ShowCompareOverlay(std::nullopt);
+    dlg.OnCompare();
+    Paint(dlg);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), surface->Data()));
+  });
+}
+
+TEST_F(ViewsTest, AnOverlayNeedsOnlyTheLatestFrameOfItsSensor) {
+  Run([&](CMainDlg& dlg) {
+    host_.boxes.clear();
+    dlg.ShowCompareOverlay(CompareOverlay{4, {2, 0x70, 0x71}});
+    Settle();
+    EXPECT_EQ(host_.BoxTexts(),
+              std::vector<std::string>{"The time of the the receiving data for the 4 group sensor is 0, \ncan't contrast display. "});
+    Take(dlg, 4, {2, 0x20, 0x21});
+    host_.boxes.clear();
+    dlg.ShowCompareOverlay(CompareOverlay{4, {2, 0x70, 0x71}});
+    Settle();
+    EXPECT_TRUE(host_.BoxTexts().empty());
+    EXPECT_EQ(Pixel(dlg, 0, 0x20), kRed);
+    EXPECT_EQ(Pixel(dlg, 0, 0x70), kBlue);
+  });
+}
+
 TEST_F(ViewsTest, AverageDividesSignedSumsByTheCountTowardZero) {
   Run([&](CMainDlg& dlg) {
     dlg.m_nCurSensor = 2;

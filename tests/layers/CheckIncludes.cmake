@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 #   schedule/                  as the system
 #   sim/                       itself and platform/ (a device of its own, not the program)
 #   hosts/headless/, hosts/qt/ the system, history/, platform/ and hosts/, but not each other
-# and that Qt's headers appear only in hosts/qt/ and tests/qt/.
+# and that Qt's headers appear only in hosts/qt/, tests/qt/ and bench/qt/.
 #   cmake -DROOT=DIR -P CheckIncludes.cmake
 # Lists every include that breaks a rule and fails when there is one.
 set(system_layers res app acquisition serial reports display schedule)
@@ -52,7 +52,7 @@ foreach(file IN LISTS files)
   rule_of(${file} rule)
   file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS includes)
-    if(line MATCHES "<(Q[A-Za-z]*)[/>]" AND NOT file MATCHES "^(hosts|tests)/qt/")
+    if(line MATCHES "<(Q[A-Za-z]*)[/>]" AND NOT file MATCHES "^(hosts|tests|bench)/qt/")
       list(APPEND broken "${file}: ${line} (Qt belongs to hosts/qt/)")
     endif()
     if(NOT rule OR NOT line MATCHES "\"([a-z_]+)/")

@@ -414,7 +414,8 @@ TEST_F(Window, TheDialogsBelongToTheMainWindowAndAboutStaysInTheContextMenu) {
     ChooseFromContextMenu(top, QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), entries);
     EXPECT_TRUE(QTest::qWaitFor([&] { return aboutSeen && !VisibleWindowTitled("About Velnor"); }, kWait));
     EXPECT_EQ(entries, (QStringList{QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), "Save picture...",
-                                    "Clear cursors", "Reconnect automatically", "Repeat sweep...", "Stop repeating"}));
+                                    "Clear cursors", "History...", "Reconnect automatically", "Repeat sweep...",
+                                    "Stop repeating"}));
   });
 }
 

@@ -1,0 +1,224 @@
+#include "history/HistoryPages.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+
+#include "history/HistoryFile.h"
+
+namespace {
+
+constexpr const char* kColumns =
+    "SELECT id, requested_ns, stored_ns, port, device, sensor, trigger, sweep, outcome, frame FROM exchanges";
+
+constexpr std::array<const char*, 5> kOutcomes = {"frame", "timeout", "port-gone", "superseded", "ended"};
+
+struct Finalize {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+// The WHERE clause of a selection, its parameters in the order they appear, then `extra`.
+std::string WhereClause(const ExchangeSelection& selection) {
+  std::string where = " WHERE 1";
+  if (!selection.sensors.empty()) {
+    where += " AND sensor IN (";
+    for (std::size_t i = 0; i < selection.sensors.size(); ++i) where += i ? ",?" : "?";
+    where += ")";
+  }
+  if (!selection.outcomes.empty()) {
+    where += " AND outcome IN (";
+    for (std::size_t i = 0; i < selection.outcomes.size(); ++i) where += i ? ",?" : "?";
+    where += ")";
+  }
+  if (selection.sinceNs) where += " AND requested_ns >= ?";
+  if (selection.untilNs) where += " AND requested_ns < ?";
+  if (selection.newestId) where += " AND id <= ?";
+  return where;
+}
+
+// Binds the selection's parameters from 1 on; returns the next free index.
+int BindSelection(sqlite3_stmt* statement, const ExchangeSelection& selection) {
+  int index = 1;
+  for (const char sensor : selection.sensors) sqlite3_bind_text(statement, index++, &sensor, 1, SQLITE_TRANSIENT);
+  for (const std::string& outcome : selection.outcomes)
+    sqlite3_bind_text(statement, index++, outcome.data(), static_cast<int>(outcome.size()), SQLITE_STATIC);
+  if (selection.sinceNs) sqlite3_bind_int64(statement, index++, *selection.sinceNs);
+  if (selection.untilNs) sqlite3_bind_int64(statement, index++, *selection.untilNs);
+  if (selection.newestId) sqlite3_bind_int64(statement, index++, *selection.newestId);
+  return index;
+}
+
+std::string TextOf(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+}
+
+std::span<const std::uint8_t> BlobOf(sqlite3_stmt* statement, int column) {
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+  return bytes ? std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+               : std::span<const std::uint8_t>();
+}
+
+ExchangeEntry EntryOf(sqlite3_stmt* statement) {
+  ExchangeEntry entry;
+  entry.id = sqlite3_column_int64(statement, 0);
+  entry.requestedNs = sqlite3_column_int64(statement, 1);
+  if (sqlite3_column_type(statement, 2) != SQLITE_NULL) entry.storedNs = sqlite3_column_int64(statement, 2);
+  entry.port = TextOf(statement, 3);
+  entry.device = TextOf(statement, 4);
+  const std::string sensor = TextOf(statement, 5);
+  entry.sensor = sensor.empty() ? '?' : sensor[0];
+  entry.trigger = TextOf(statement, 6);
+  if (sqlite3_column_type(statement, 7) != SQLITE_NULL) entry.sweep = sqlite3_column_int64(statement, 7);
+  entry.outcome = TextOf(statement, 8);
+  const auto frame = BlobOf(statement, 9);
+  entry.frame.assign(frame.begin(), frame.end());
+  return entry;
+}
+
+}  // namespace
+
+std::unique_ptr<HistoryPages> HistoryPages::Open(const std::string& path, std::string* reason) {
+  auto connection = OpenHistoryForReading(path, reason);
+  if (!connection) return nullptr;
+  return std::unique_ptr<HistoryPages>(new HistoryPages(std::move(*connection)));
+}
+
+HistoryPages::~HistoryPages() = default;
+
+std::optional<std::int64_t> HistoryPages::NewestId() {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT max(id) FROM exchanges", -1, &raw, nullptr) != SQLITE_OK) return std::nullopt;
+  Statement statement(raw);
+  if (sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_type(raw, 0) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_column_int64(raw, 0);
+}
+
+std::optional<std::int64_t> HistoryPages::OldestId() {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT min(id) FROM exchanges", -1, &raw, nullptr) != SQLITE_OK) return std::nullopt;
+  Statement statement(raw);
+  if (sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_type(raw, 0) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_column_int64(raw, 0);
+}
+
+std::int64_t HistoryPages::Count(const ExchangeSelection& selection) {
+  const std::string sql = "SELECT count(*) FROM exchanges" + WhereClause(selection);
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db_);
+    return 0;
+  }
+  Statement statement(raw);
+  BindSelection(raw, selection);
+  if (sqlite3_step(raw) != SQLITE_ROW) {
+    error_ = sqlite3_errmsg(db_);
+    return 0;
+  }
+  return sqlite3_column_int64(raw, 0);
+}
+
+std::int64_t HistoryPages::CountNewerThan(const ExchangeSelection& selection, std::int64_t id) {
+  const std::string sql = "SELECT count(*) FROM exchanges" + WhereClause(selection) + " AND id > ?";
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db_);
+    return 0;
+  }
+  Statement statement(raw);
+  sqlite3_bind_int64(raw, BindSelection(raw, selection), id);
+  if (sqlite3_step(raw) != SQLITE_ROW) {
+    error_ = sqlite3_errmsg(db_);
+    return 0;
+  }
+  return sqlite3_column_int64(raw, 0);
+}
+
+std::vector<ExchangeEntry> HistoryPages::Rows(const std::string& sql, const ExchangeSelection& selection,
+                                              const std::vector<std::int64_t>& extra) {
+  std::vector<ExchangeEntry> rows;
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db_);
+    return rows;
+  }
+  Statement statement(raw);
+  int index = BindSelection(raw, selection);
+  for (const std::int64_t value : extra) sqlite3_bind_int64(raw, index++, value);
+  int stepped = 0;
+  while ((stepped = sqlite3_step(raw)) == SQLITE_ROW) rows.push_back(EntryOf(raw));
+  if (stepped != SQLITE_DONE) error_ = sqlite3_errmsg(db_);
+  return rows;
+}
+
+std::vector<ExchangeEntry> HistoryPages::Older(const ExchangeSelection& selection, std::optional<std::int64_t> belowId,
+                                               int limit) {
+  std::string sql = kColumns + WhereClause(selection);
+  std::vector<std::int64_t> extra;
+  if (belowId) {
+    sql += " AND id < ?";
+    extra.push_back(*belowId);
+  }
+  sql += " ORDER BY id DESC LIMIT ?";
+  extra.push_back(limit);
+  return Rows(sql, selection, extra);
+}
+
+std::vector<ExchangeEntry> HistoryPages::Newer(const ExchangeSelection& selection, std::int64_t aboveId, int limit) {
+  const std::string sql = kColumns + WhereClause(selection) + " AND id > ? ORDER BY id ASC LIMIT ?";
+  auto rows = Rows(sql, selection, {aboveId, limit});
+  std::reverse(rows.begin(), rows.end());
+  return rows;
+}
+
+std::vector<ExchangeEntry> HistoryPages::FromPosition(const ExchangeSelection& selection, std::int64_t position,
+                                                      std::int64_t total, int limit) {
+  position = std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(total, 0));
+  const std::int64_t end = std::min<std::int64_t>(position + limit, total);
+  if (end <= position) return {};
+  // SQLite steps over an OFFSET row by row: counting from the nearer end halves the worst jump.
+  if (position <= total - end) {
+    return Rows(kColumns + WhereClause(selection) + " ORDER BY id DESC LIMIT ? OFFSET ?", selection,
+                {end - position, position});
+  }
+  auto rows = Rows(kColumns + WhereClause(selection) + " ORDER BY id ASC LIMIT ? OFFSET ?", selection,
+                   {end - position, total - end});
+  std::reverse(rows.begin(), rows.end());
+  return rows;
+}
+
+std::optional<ExchangeEntry> HistoryPages::ById(std::int64_t id) {
+  auto rows = Rows(std::string(kColumns) + " WHERE id = ?", {}, {id});
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+bool HistoryPages::ForEachFrame(const ExchangeSelection& selection,
+                                const std::function<bool(std::int64_t, std::int64_t, char,
+                                                         std::span<const std::uint8_t>)>& take) {
+  const std::string sql = "SELECT id, requested_ns, sensor, frame FROM exchanges" + WhereClause(selection) +
+                          " AND frame IS NOT NULL ORDER BY requested_ns, id";
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  Statement statement(raw);
+  BindSelection(raw, selection);
+  int stepped = 0;
+  while ((stepped = sqlite3_step(raw)) == SQLITE_ROW) {
+    const auto* sensor = sqlite3_column_text(raw, 2);
+    if (!take(sqlite3_column_int64(raw, 0), sqlite3_column_int64(raw, 1), sensor ? static_cast<char>(sensor[0]) : '?',
+              BlobOf(raw, 3)))
+      return true;
+  }
+  if (stepped != SQLITE_DONE) {
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+std::span<const char* const> ExchangeOutcomes() { return kOutcomes; }
