@@ -37,7 +37,7 @@ function(velnor_check_every_source_built)
     file(GLOB_RECURSE found RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     foreach(file IN LISTS found)
       # Only one of the window's host and its stand-in is built.
-      if(file MATCHES "^(hosts|tests)/qt/" AND NOT VELNOR_WINDOW)
+      if(file MATCHES "^(hosts|tests|bench)/qt/" AND NOT VELNOR_WINDOW)
         continue()
       elseif(file STREQUAL "hosts/NoWindow.cpp" AND VELNOR_WINDOW)
         continue()

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     std::cout.flush();
     return std::cout ? 0 : 4;
   }
+  if (options.historyCommand) return RunHistoryCommand(options.historyArguments, title, std::cout, std::cerr);
   // The window's display first: a start that ends for want of one makes no folder.
   const bool window = !options.headless && !options.listPorts;
   if (window) {
@@ -95,7 +96,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.historyCommand) return RunHistoryCommand(options.historyArguments, title, std::cout, std::cerr);
   HistoryOptions& history = HistoryOptions::Process();
   history.keep = !options.noHistory;
   history.path = options.historyPath;
