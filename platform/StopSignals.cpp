@@ -6,6 +6,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -53,12 +54,19 @@ class Watcher {
 
  private:
   void Run() {
+    int first = 0;  // the stop signal told to the window, once one came
     for (;;) {
       pollfd fds[] = {{signals_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) continue;
+      const int ready = ::poll(fds, 2, first ? static_cast<int>(kGrace.count()) : -1);
+      if (ready < 0) continue;
+      // The program did not end within the grace (a box waits for an answer nobody gives, or
+      // no window took the message yet): it ends as the signal ends it by default.
+      if (ready == 0) DieOf(first);
       if (fds[1].revents) return;
       signalfd_siginfo info{};
       if (::read(signals_.get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+      if (first) DieOf(static_cast<int>(info.ssi_signo));  // asked twice: at once
+      first = static_cast<int>(info.ssi_signo);
       std::lock_guard lock(mutex_);
       if (queue_)
         queue_->Post(msg_);
@@ -66,6 +74,20 @@ class Watcher {
         pending_ = true;
     }
   }
+
+  [[noreturn]] static void DieOf(int signo) {
+    ::signal(signo, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signo);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(signo);
+    ::_exit(128 + signo);  // not reached: the default action of the three ends the process
+  }
+
+  // How long the program has to end by itself once told: its own end takes a few
+  // milliseconds, committing the history's last batch included.
+  static constexpr std::chrono::milliseconds kGrace{3000};
 
   FileDescriptor signals_;
   FileDescriptor stop_;

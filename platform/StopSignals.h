@@ -14,8 +14,11 @@ class MessageQueue;
 // the signals cannot be watched (they then end the program as by default).
 bool WatchStopSignals();
 
-// While it lives, a stop signal posts `msg` to `queue` (once per signal; a signal that came
-// before it was made is posted at once). Window thread.
+// While it lives, a stop signal posts `msg` to `queue` (a signal that came before it was made
+// is posted at once). A program that has not ended 3 s after the first signal (a box is
+// waiting for its answer, or no window took the message), or that is given a second one, is
+// ended by the signal's default action, as a program without this watch would be. Window
+// thread.
 class StopSignalTarget {
  public:
   StopSignalTarget(MessageQueue& queue, MSG msg);
