@@ -111,7 +111,7 @@ bool ParseNumber(const std::string& text, std::int64_t& value) {
   return error == std::errc() && end == text.data() + text.size() && value > 0;
 }
 
-int Sweeps(SqliteConnection& db, const std::string& program, std::ostream& out, std::ostream& err) {
+int Sweeps(SqliteConnection& db, const std::string& program, std::ostream& err) {
   Output output("-");
   std::string reason;
   const bool read = ForEachSweep(
@@ -134,7 +134,6 @@ int Sweeps(SqliteConnection& db, const std::string& program, std::ostream& out, 
     err << program << ": history: " << reason << std::endl;
     return kCannotRead;
   }
-  (void)out;
   return output.Finish() ? kDone : kOutputLost;
 }
 
@@ -224,8 +223,7 @@ int SweepFile(SqliteConnection& db, std::int64_t sweep, const std::string& file,
 
 }  // namespace
 
-int RunHistoryCommand(const std::vector<std::string>& arguments, const std::string& program, std::ostream& out,
-                      std::ostream& err) {
+int RunHistoryCommand(const std::vector<std::string>& arguments, const std::string& program, std::ostream& err) {
   auto bad = [&](const std::string& why) {
     err << program << ": history: " << why << std::endl;
     return kBadArguments;
@@ -279,7 +277,7 @@ int RunHistoryCommand(const std::vector<std::string>& arguments, const std::stri
     err << program << ": history: " << path << ": " << reason << std::endl;
     return kCannotRead;
   }
-  if (command == "sweeps") return Sweeps(*db, program, out, err);
+  if (command == "sweeps") return Sweeps(*db, program, err);
   if (command == "export") return Export(*db, filter, file, program, err);
   return SweepFile(*db, sweep, file, program, err);
 }

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     std::cout.flush();
     return std::cout ? 0 : 4;
   }
-  if (options.historyCommand) return RunHistoryCommand(options.historyArguments, title, std::cout, std::cerr);
+  if (options.historyCommand) return RunHistoryCommand(options.historyArguments, title, std::cerr);
   // The window's display first: a start that ends for want of one makes no folder.
   const bool window = !options.headless && !options.listPorts;
   if (window) {

@@ -51,6 +51,31 @@ void RemoveContents(FileDescriptor directory) {
   ::closedir(dir);
 }
 
+// COM numbers the program gives host ports, and its default history, are kept under the
+// test's own folder, unless the test says otherwise: parallel runs never share them.
+EnvironmentChanges TestFolders(const fs::path& root) {
+  return {{"XDG_CONFIG_HOME", (root / "config").string()}, {"XDG_DATA_HOME", (root / "data").string()}};
+}
+
+// The program's arguments and environment as execve takes them, made before the fork: after
+// it, only calls that are safe in a child of a process with threads.
+struct ProgramImage {
+  ProgramImage(const std::vector<std::string>& arguments, std::vector<std::string> environment)
+      : variables(std::move(environment)) {
+    argv.push_back(const_cast<char*>(VELNOR_BINARY));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& variable : variables) envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+  }
+  ProgramImage(const ProgramImage&) = delete;
+  ProgramImage& operator=(const ProgramImage&) = delete;
+
+  const std::vector<std::string> variables;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
 // The environment of the program: this one with the setup's changes, and the sanitizer told
 // the memory limit.
 std::vector<std::string> ProgramEnvironment(const RunSetup& setup, const EnvironmentChanges& defaults) {
@@ -135,16 +160,7 @@ HeadlessRun::~HeadlessRun() {
 Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const RunSetup& setup) {
   // Everything the child needs is made before the fork: after it, only calls that are safe in
   // a child of a process with threads.
-  std::vector<char*> argv{const_cast<char*>(VELNOR_BINARY)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  // COM numbers the program gives host ports, and its default history, are kept under the
-  // test's own folder, unless the test says otherwise: parallel runs never share them.
-  const std::vector<std::string> environment = ProgramEnvironment(
-      setup, {{"XDG_CONFIG_HOME", (root_ / "config").string()}, {"XDG_DATA_HOME", (root_ / "data").string()}});
-  std::vector<char*> envp;
-  for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
-  envp.push_back(nullptr);
+  const ProgramImage image(arguments, ProgramEnvironment(setup, TestFolders(root_)));
   const std::string workPath = work_.string();
   const std::string outputFile = setup.outputFile.value_or("");
   bool closed[3] = {false, false, false};
@@ -194,7 +210,7 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const RunSet
       const rlimit limit{*setup.fileSize, *setup.fileSize};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execve(VELNOR_BINARY, argv.data(), envp.data());
+    ::execve(VELNOR_BINARY, image.argv.data(), image.envp.data());
     ::_exit(127);
   }
   outWrite.reset();
@@ -265,14 +281,7 @@ Outcome HeadlessRun::RunScript(const std::string& script, const std::vector<std:
 }
 
 std::unique_ptr<LiveProgram> HeadlessRun::Start(const std::vector<std::string>& arguments, const RunSetup& setup) {
-  std::vector<char*> argv{const_cast<char*>(VELNOR_BINARY)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const std::vector<std::string> environment = ProgramEnvironment(
-      setup, {{"XDG_CONFIG_HOME", (root_ / "config").string()}, {"XDG_DATA_HOME", (root_ / "data").string()}});
-  std::vector<char*> envp;
-  for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
-  envp.push_back(nullptr);
+  const ProgramImage image(arguments, ProgramEnvironment(setup, TestFolders(root_)));
   const std::string workPath = work_.string();
   int outPipe[2] = {-1, -1};
   if (::pipe2(outPipe, O_CLOEXEC) != 0) {
@@ -289,7 +298,7 @@ std::unique_ptr<LiveProgram> HeadlessRun::Start(const std::vector<std::string>& 
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &standard, nullptr);
-    ::execve(VELNOR_BINARY, argv.data(), envp.data());
+    ::execve(VELNOR_BINARY, image.argv.data(), image.envp.data());
     ::_exit(127);
   }
   ::close(outPipe[1]);
