@@ -60,7 +60,7 @@ BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
 
 void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == kPortRetryTimer) {
-    m_portSession.RetryTimerRanOut();
+    OnPortRetryTimer();
     return;
   }
   if (nIDEvent == kTimeoutTimer) {

@@ -97,6 +97,7 @@ class CMainDlg : public CDialog, public CompareOverlayTarget {
   // serial/PortLoss.cpp.
   LRESULT OnPortGone(WPARAM wParam, LPARAM lParam);
   LRESULT OnPortDeviceChanged(WPARAM wParam, LPARAM lParam);
+  void OnPortRetryTimer();
   void OnSettingChange();
 
   // The history of every exchange, and sweeps on a schedule: app/MainDlgHistory.cpp.

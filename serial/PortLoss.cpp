@@ -9,6 +9,12 @@ namespace {
 
 constexpr const char* kPortGone = "The serial port has gone, please check the hardware!";
 
+// A schedule of sweeps cut by the port's loss goes on once the port is open again, whichever
+// way it came back (the kernel's word, or a retry of a busy device).
+void ResumeScheduleIfPortBack(const PortSession& session, SweepSchedule* schedule) {
+  if (session.State() == PortState::Open && schedule) schedule->PortBack();
+}
+
 }  // namespace
 
 LRESULT CMainDlg::OnPortGone(WPARAM wParam, LPARAM) {
@@ -36,8 +42,14 @@ LRESULT CMainDlg::OnPortGone(WPARAM wParam, LPARAM) {
 
 LRESULT CMainDlg::OnPortDeviceChanged(WPARAM, LPARAM) {
   m_portSession.DeviceMayBeBack();
-  if (m_portSession.State() == PortState::Open && m_pSchedule) m_pSchedule->PortBack();
+  ResumeScheduleIfPortBack(m_portSession, m_pSchedule.get());
   return 0;
+}
+
+// The wait before the next try at a device that was there but busy ran out.
+void CMainDlg::OnPortRetryTimer() {
+  m_portSession.RetryTimerRanOut();
+  ResumeScheduleIfPortBack(m_portSession, m_pSchedule.get());
 }
 
 // The context menu's "Reconnect automatically" changed: a lost port is waited for, or no longer.
