@@ -106,6 +106,8 @@ class CMainDlg : public CDialog, public CompareOverlayTarget {
   PortOfRequest HistoryPort();
   void RecordSweepStart();
   bool ReportSweepEnd(SweepOutcome outcome, bool portGone = false);
+  int SweepFramesSoFar() const;
+  void EndSchedule();
   LRESULT OnRepeatSweeps(WPARAM wParam, LPARAM lParam);
 
   // "Average" and its report: reports/AverageReport.cpp.

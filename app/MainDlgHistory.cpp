@@ -65,10 +65,23 @@ bool CMainDlg::ReportSweepEnd(SweepOutcome outcome, bool portGone) {
   std::optional<std::int64_t> id;
   if (m_pHistory) id = m_pHistory->SweepEnded(outcome);
   if (!m_pSchedule || !m_pSchedule->OwnsSweep()) return true;
-  // Each frame of the sweep added one block, and each block holds one '['.
-  const auto frames = static_cast<int>(std::count(m_strSweepLog.begin(), m_strSweepLog.end(), '['));
-  m_pSchedule->SweepEnded(outcome, id, frames, portGone, PortOptions::Reconnect());
+  m_pSchedule->SweepEnded(outcome, id, SweepFramesSoFar(), portGone, PortOptions::Reconnect());
   return false;
+}
+
+// Each frame of the sweep added one block, and each block holds one '['.
+int CMainDlg::SweepFramesSoFar() const {
+  return static_cast<int>(std::count(m_strSweepLog.begin(), m_strSweepLog.end(), '['));
+}
+
+// The program ends (its window is gone): a sweep of the schedule that still runs is cut, and
+// says so as every sweep of the schedule does. Any other running sweep is cut by the
+// recorder's own end.
+void CMainDlg::EndSchedule() {
+  if (!m_pSchedule || !m_pSchedule->OwnsSweep()) return;
+  std::optional<std::int64_t> id;
+  if (m_pHistory) id = m_pHistory->SweepEnded(SweepOutcome::Cut);
+  m_pSchedule->ProgramEnded(id, SweepFramesSoFar());
 }
 
 LRESULT CMainDlg::OnRepeatSweeps(WPARAM wParam, LPARAM lParam) {

@@ -19,7 +19,7 @@ CMainDlg::CMainDlg(CWnd* pParent)
 
 // The port session ends with the dialog: its worker reads this dialog's flags and its watch
 // posts to this window.
-CMainDlg::~CMainDlg() = default;
+CMainDlg::~CMainDlg() { EndSchedule(); }
 
 BOOL CMainDlg::OnInitDialog() {
   CDialog::OnInitDialog();

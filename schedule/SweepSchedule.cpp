@@ -55,12 +55,7 @@ void SweepSchedule::StartSweep() {
 void SweepSchedule::SweepEnded(SweepOutcome outcome, std::optional<std::int64_t> id, int frames, bool portGone,
                                bool reconnect) {
   owns_ = false;
-  const nlohmann::json line = {{"id", id ? *id : static_cast<std::int64_t>(started_)},
-                               {"outcome", OutcomeText(outcome)},
-                               {"frames", frames},
-                               {"started", UtcText(startedNs_)},
-                               {"ended", UtcText(WallClockNs())}};
-  Runtime::Current().GetHost().StatusLine("sweep: " + line.dump());
+  PrintLine(outcome, id, frames);
   if (portGone && !reconnect) {
     Stop();
     return;
@@ -75,6 +70,22 @@ void SweepSchedule::SweepEnded(SweepOutcome outcome, std::optional<std::int64_t>
     return;
   }
   PlanNext();
+}
+
+void SweepSchedule::ProgramEnded(std::optional<std::int64_t> id, int frames) {
+  if (!owns_) return;
+  owns_ = false;
+  finished_ = true;
+  PrintLine(SweepOutcome::Cut, id, frames);
+}
+
+void SweepSchedule::PrintLine(SweepOutcome outcome, std::optional<std::int64_t> id, int frames) const {
+  const nlohmann::json line = {{"id", id ? *id : static_cast<std::int64_t>(started_)},
+                               {"outcome", OutcomeText(outcome)},
+                               {"frames", frames},
+                               {"started", UtcText(startedNs_)},
+                               {"ended", UtcText(WallClockNs())}};
+  Runtime::Current().GetHost().StatusLine("sweep: " + line.dump());
 }
 
 void SweepSchedule::SweepTakenOver() {

@@ -60,6 +60,9 @@ class SweepSchedule {
   // `frames` stored in it); `portGone` when the port's loss cut it and `reconnect` whether it
   // is to be reopened.
   void SweepEnded(SweepOutcome outcome, std::optional<std::int64_t> id, int frames, bool portGone, bool reconnect);
+  // The program ends while the schedule's sweep runs: its `sweep:` line says it was cut, and
+  // the schedule is over. Touches no window: it may already be gone.
+  void ProgramEnded(std::optional<std::int64_t> id, int frames);
   // A sweep the schedule did not start began (the button): the schedule's sweep, if one ran,
   // is no longer its own, and the next is planned from its start.
   void SweepTakenOver();
@@ -73,6 +76,7 @@ class SweepSchedule {
   void PlanNext();
   void Stop();
   void ShowProgress(const std::string& next);
+  void PrintLine(SweepOutcome outcome, std::optional<std::int64_t> id, int frames) const;
 
   CWnd& window_;
   const std::chrono::milliseconds every_;

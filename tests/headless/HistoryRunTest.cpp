@@ -251,6 +251,35 @@ TEST_F(HistoryRun, EachStopSignalCutsTheSweepAndLosesNothingBefore) {
   }
 }
 
+// A sweep of the schedule that a signal cuts has its `sweep:` line as every other one does.
+TEST_F(HistoryRun, AScheduledSweepCutByASignalPrintsItsLine) {
+  SimOptions options;
+  options.replyDelay = 100ms;
+  auto device = StartDevice(options);
+  ASSERT_TRUE(device);
+  WriteConfig("1;115200;0;250;");
+  auto arguments = Arguments(*device, "");
+  arguments.insert(arguments.end(), {"--every", "1h"});
+  auto program = Start(arguments);
+  ASSERT_TRUE(program);
+  WaitForFrames(*device, 3);
+  std::this_thread::sleep_for(100ms);  // the third is stored
+  program->Signal(SIGTERM);
+  const Outcome run = program->Wait();
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto lines = Lines(run.out, "sweep: ");
+  ASSERT_EQ(lines.size(), 1u) << run.out;
+  const auto line = nlohmann::json::parse(lines[0].substr(7));
+  EXPECT_EQ(line["id"], 1);
+  EXPECT_EQ(line["outcome"], "cut");
+  EXPECT_EQ(SweepOutcomes(History()), std::vector<std::string>{"cut"});
+  SqliteConnection db = Open(History());
+  const auto stored = db.QueryInteger("SELECT count(*) FROM exchanges WHERE sweep = 1 AND outcome = 'frame'");
+  ASSERT_TRUE(stored);
+  EXPECT_GE(*stored, 2);
+  EXPECT_EQ(line["frames"], *stored) << "the line counts the frames the history holds";
+}
+
 TEST_F(HistoryRun, TwoProgramsWriteOneHistoryWhileAnExportReadsIt) {
   auto first = StartDevice();
   auto second = StartDevice();

@@ -12,6 +12,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/SerialPortNames.h"
+#include "schedule/SweepSchedule.h"
 #include "serial/ConfigFile.h"
 #include "serial/PortOptions.h"
 #include "serial/PortSession.h"
@@ -114,6 +115,48 @@ TEST_F(PortSessionTest, ADeviceBackButBusyIsTriedAgainUntilItOpens) {
     EXPECT_EQ(dlg.GetDlgItem(IDC_BAUDRATE)->GetWindowText(), "115200");
     EXPECT_EQ(dlg.GetWindowText(), kCaption);
     EXPECT_TRUE(host_.boxes.empty());
+  });
+}
+
+// A schedule of sweeps whose sweep the port's loss cut goes on when the port opens again,
+// also when it is a retry of a busy device that opens it, not the kernel's word.
+TEST_F(PortSessionTest, AScheduleCutByThePortsLossGoesOnWhenABusyDeviceOpensAtLast) {
+  PortOptions::SetReconnect(true);
+  Run([&](CMainDlg& dlg) {
+    PortSession& session = dlg.m_portSession;
+    ASSERT_EQ(session.State(), PortState::Open);
+    dlg.SendMessage(WM_REPEAT_SWEEPS, 10, 0);
+    clock_.Advance(30ms);  // the sweep's first tick
+    Settle();
+    ASSERT_EQ(device_->Read(1), std::vector<BYTE>{'0'}) << "the first sweep asks sensor 0";
+    device_->Unplug();
+    ASSERT_TRUE(SettleUntil([&] { return session.State() == PortState::Waiting; }));
+    EXPECT_EQ(dlg.m_bSweepMode, 0) << "the loss cut the sweep";
+    EXPECT_EQ(dlg.GetWindowText(), std::string(kCaption) + " - sweep 1, waiting for the port");
+
+    NewDevice();
+    FileDescriptor other(::open(device_->DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(other);
+    ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+    Relink();
+    ASSERT_TRUE(SettleUntil([&] { return session.RetryDelay() > 0ms; }));
+    clock_.Advance(session.RetryDelay());
+    Settle();
+    ASSERT_EQ(session.State(), PortState::Waiting) << "still held";
+    EXPECT_EQ(dlg.GetWindowText(), std::string(kCaption) + " - sweep 1, waiting for the port");
+
+    other.reset();
+    clock_.Advance(session.RetryDelay());
+    Settle();
+    ASSERT_EQ(session.State(), PortState::Open);
+    EXPECT_THAT(dlg.GetWindowText(), StartsWith(std::string(kCaption) + " - sweep 1, next at "));
+    clock_.Advance(10s);
+    Settle();
+    EXPECT_EQ(dlg.m_bSweepMode, 1) << "the next sweep of the schedule began";
+    EXPECT_EQ(dlg.GetWindowText(), std::string(kCaption) + " - sweep 2");
+    clock_.Advance(30ms);
+    Settle();
+    EXPECT_EQ(device_->Read(1), std::vector<BYTE>{'0'}) << "the new device is asked";
   });
 }
 
