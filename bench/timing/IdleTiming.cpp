@@ -10,10 +10,16 @@
 // schedstat run time of their threads, which counts nanoseconds rather than 10 ms ticks. The
 // program that reconnects watches the folder of its device (/dev/pts) for the device's return,
 // so every pseudo-terminal opened anywhere on the machine meanwhile wakes it once.
+//
+// The program that reconnects reaches its device through a link in its working folder, as a
+// bench's udev rule gives a stable name. After the idle measurement a new device is put
+// behind that link (one rename, as udev does it), and the time from that rename to the
+// program holding the new terminal open is the reconnect time.
 #include <unistd.h>
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -34,7 +40,26 @@ struct Case {
   std::unique_ptr<SimDevice> device;
   std::unique_ptr<ChildProcess> velnor;
   CpuSample before, after;
+  std::unique_ptr<SimDevice> back;  // the device that returns behind the link
 };
+
+// Puts `target` behind `link` in one step, so the program never sees the name missing.
+void Relink(const std::filesystem::path& link, const std::string& target) {
+  const auto fresh = link.parent_path() / (link.filename().string() + ".new");
+  std::filesystem::remove(fresh);
+  std::filesystem::create_symlink(target, fresh);
+  std::filesystem::rename(fresh, link);
+}
+
+// Milliseconds from now until `pid` holds `path` open; nullopt after `limitMs`.
+std::optional<double> TimeToOpen(pid_t pid, const std::string& path, double limitMs) {
+  const double from = MonotonicMs();
+  while (MonotonicMs() - from < limitMs) {
+    if (HasOpen(pid, path)) return MonotonicMs() - from;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return std::nullopt;
+}
 
 void SleepUntil(double atMs) {
   const double left = atMs - MonotonicMs();
@@ -52,7 +77,7 @@ int main(int argc, char** argv) {
   std::cout << "idle: processor use of velnor --headless waiting with COM1 open and no request, over " << seconds
             << " s from 1 s after the start; " << runs << " runs" << std::endl;
   constexpr int kCases = 3;
-  std::vector<double> byStat[kCases], byRun[kCases];
+  std::vector<double> byStat[kCases], byRun[kCases], reconnectMs;
   const char* const names[kCases] = {"port open", "device gone", "waiting to reconnect"};
   for (int run = 1; run <= runs; ++run) {
     Case cases[kCases];
@@ -61,7 +86,7 @@ int main(int argc, char** argv) {
     cases[2].pull = true;
     cases[2].reconnect = true;
     const double start = MonotonicMs();
-    const std::string script = "wait " + std::to_string(static_cast<int>(seconds * 1000 + 2000)) + "\n";
+    const std::string script = "wait " + std::to_string(static_cast<int>(seconds * 1000 + 4000)) + "\n";
     bool ok = true;
     for (Case& c : cases) {
       c.dir = std::make_unique<WorkDir>();
@@ -73,8 +98,12 @@ int main(int argc, char** argv) {
         std::cerr << "simulator: " << error << std::endl;
         return 1;
       }
-      std::vector<std::string> arguments{"--headless", "--script", scriptPath.string(), "--port",
-                                         "COM1=" + c.device->DevicePath()};
+      std::string port = c.device->DevicePath();
+      if (c.reconnect) {
+        port = (c.dir->Path() / "device").string();
+        Relink(port, c.device->DevicePath());
+      }
+      std::vector<std::string> arguments{"--headless", "--script", scriptPath.string(), "--port", "COM1=" + port};
       if (c.reconnect) arguments.push_back("--reconnect");
       // Each keeps its history in its own folder, never in the user's.
       arguments.insert(arguments.end(), {"--history", (c.dir->Path() / "history.sqlite").string()});
@@ -94,6 +123,14 @@ int main(int argc, char** argv) {
     for (Case& c : cases) c.before = SampleCpu(c.velnor->Pid());
     SleepUntil(start + 1000 + seconds * 1000);
     for (Case& c : cases) c.after = SampleCpu(c.velnor->Pid());
+    std::optional<double> reconnect;
+    Case& waiting = cases[2];
+    std::string error;
+    waiting.back = SimDevice::Start(SimOptions{}, &error);
+    if (waiting.back) {
+      Relink(waiting.dir->Path() / "device", waiting.back->DevicePath());
+      reconnect = TimeToOpen(waiting.velnor->Pid(), waiting.back->DevicePath(), 2500);
+    }
 
     std::cout << "  run " << run << ":";
     for (int i = 0; i < kCases; ++i) {
@@ -113,8 +150,16 @@ int main(int argc, char** argv) {
       std::cout << " " << c.name << " " << Fixed(stat, 2) << " % (utime+stime), " << Fixed(ran, 4)
                 << " % (schedstat), " << Fixed(wakeups, 1) << " switches/s, " << c.after.threads << " threads;";
     }
+    if (reconnect) {
+      reconnectMs.push_back(*reconnect);
+      std::cout << " device back to port open again " << Fixed(*reconnect, 1) << " ms;";
+    } else {
+      std::cout << " the returning device was not opened within 2.5 s" << (error.empty() ? "" : ": " + error) << ";";
+    }
     std::cout << std::endl;
   }
+  if (!reconnectMs.empty())
+    std::cout << "  device back to port open again: " << Describe(Summarize(reconnectMs), 1, " ms") << std::endl;
   bool measured = false;
   for (int i = 0; i < kCases; ++i) {
     if (byStat[i].empty()) continue;
