@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -24,6 +23,8 @@
 #include "history/FrameFigures.h"
 #include "history/HistoryFile.h"
 #include "history/HistoryOptions.h"
+#include "hosts/qt/FramePlot.h"
+#include "hosts/qt/HistoryFields.h"
 #include "hosts/qt/HistoryModel.h"
 #include "hosts/qt/TrendView.h"
 #include "platform/Files.h"
@@ -31,30 +32,6 @@
 namespace {
 
 constexpr const char* kEveryOutcome = "Every outcome";
-
-// The sensors named in `text`: '0'..'9' and 'A'..'T' in either case, anything else (commas,
-// spaces) between them ignored; each once, in the order typed.
-std::string SensorsIn(const QString& text) {
-  std::string sensors;
-  for (const QChar c : text) {
-    const char upper = static_cast<char>(c.toUpper().toLatin1());
-    if (SensorFromChar(upper) >= 0 && sensors.find(upper) == std::string::npos) sensors += upper;
-  }
-  return sensors;
-}
-
-// An ISO 8601 date and time ("2026-12-12", "2026-12-12T14:03", with "Z" or an offset, or
-// local time without); nullopt for an empty field; `valid` false for anything else.
-std::optional<std::int64_t> TimeIn(const QString& text, bool* valid) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  QDateTime time = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
-  if (!time.isValid()) {
-    *valid = false;
-    return std::nullopt;
-  }
-  return time.toMSecsSinceEpoch() * 1000000;
-}
 
 QString FrameCaption(const ExchangeEntry& entry) {
   return QString("Sensor %1, %2, %3 samples")
@@ -68,39 +45,6 @@ QString FrameCaption(const ExchangeEntry& entry) {
 std::string HistoryPathForView() {
   const HistoryOptions& options = HistoryOptions::Process();
   return options.path.empty() ? DefaultHistoryPath() : options.path;
-}
-
-FramePlot::FramePlot(QWidget* parent) : QWidget(parent) { setMinimumSize(200, 120); }
-
-void FramePlot::SetFrame(std::vector<std::uint8_t> frame, QString caption) {
-  frame_ = std::move(frame);
-  caption_ = std::move(caption);
-  update();
-}
-
-void FramePlot::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
-  const QRect plot = rect().adjusted(4, 18, -4, -4);
-  painter.setPen(QColor(100, 100, 100));
-  for (int level = 0; level <= 256; level += 64) {
-    const int y = plot.bottom() - level * (plot.height() - 1) / 256;
-    painter.drawLine(plot.left(), y, plot.right(), y);
-  }
-  painter.setPen(Qt::white);
-  painter.drawText(rect().adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop,
-                   caption_.isEmpty() ? QString("Choose an exchange with a frame") : caption_);
-  if (frame_.size() < 2) return;
-  const std::size_t n = std::min({static_cast<std::size_t>(frame_[0]), std::size_t{254}, frame_.size() - 1});
-  QVector<QPoint> line;
-  for (std::size_t k = 0; k < n; ++k) {
-    const int x = plot.left() + static_cast<int>(k * static_cast<std::size_t>(plot.width() - 1) / 253);
-    const int y = plot.bottom() - frame_[k + 1] * (plot.height() - 1) / 255;
-    line.append(QPoint(x, y));
-  }
-  painter.setPen(QPen(QColor(255, 0, 0), 2));
-  if (line.size() == 1) painter.drawPoint(line.front());
-  painter.drawPolyline(line.data(), static_cast<int>(line.size()));
 }
 
 HistoryWindow::HistoryWindow(std::string path, ShowOverlay showOverlay, QWidget* parent)
@@ -210,8 +154,10 @@ HistoryWindow::HistoryWindow(std::string path, ShowOverlay showOverlay, QWidget*
   connect(compare_, &QPushButton::clicked, this, [this] { CompareWithLatest(); });
   connect(trendSensors_, &QLineEdit::editingFinished, this, [this] { ApplyTrend(); });
   connect(figure_, &QComboBox::currentIndexChanged, this, [this] { ApplyTrend(); });
-  connect(savePicture, &QPushButton::clicked, this, [this] { AskAndSavePicture(); });
-  connect(exportCsv, &QPushButton::clicked, this, [this] { AskAndExportCsv(); });
+  connect(savePicture, &QPushButton::clicked, this,
+          [this] { AskAndWrite("Save picture", "PNG pictures (*.png)", &HistoryWindow::SaveTrendPicture); });
+  connect(exportCsv, &QPushButton::clicked, this,
+          [this] { AskAndWrite("Export CSV", "CSV files (*.csv)", &HistoryWindow::ExportTrendCsv); });
   trend_->SetOnPicked([this](std::int64_t id) {
     if (!SelectExchange(id)) status_->setText(QString("Exchange %1 is not among the rows the filter takes").arg(id));
   });
@@ -320,18 +266,10 @@ bool HistoryWindow::ExportTrendCsv(const std::string& path, std::string* reason)
   return WriteWholeFile(path, trend_->ShownCsv(), reason);
 }
 
-void HistoryWindow::AskAndSavePicture() {
-  const QString path = QFileDialog::getSaveFileName(this, "Save picture", QString(), "PNG pictures (*.png)");
+void HistoryWindow::AskAndWrite(const QString& title, const QString& filter, WriteTo write) {
+  const QString path = QFileDialog::getSaveFileName(this, title, QString(), filter);
   if (path.isEmpty()) return;
   std::string reason;
-  if (!SaveTrendPicture(QFile::encodeName(path).toStdString(), &reason))
-    QMessageBox::warning(this, "Velnor", "Cannot write \"" + path + "\": " + QString::fromStdString(reason));
-}
-
-void HistoryWindow::AskAndExportCsv() {
-  const QString path = QFileDialog::getSaveFileName(this, "Export CSV", QString(), "CSV files (*.csv)");
-  if (path.isEmpty()) return;
-  std::string reason;
-  if (!ExportTrendCsv(QFile::encodeName(path).toStdString(), &reason))
+  if (!(this->*write)(QFile::encodeName(path).toStdString(), &reason))
     QMessageBox::warning(this, "Velnor", "Cannot write \"" + path + "\": " + QString::fromStdString(reason));
 }

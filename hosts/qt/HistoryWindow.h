@@ -13,8 +13,8 @@
 
 #include "display/CompareOverlay.h"
 #include "history/HistoryPages.h"
+#include "hosts/qt/FramePlot.h"
 
-class FramePlot;
 class HistoryModel;
 class QComboBox;
 class QLabel;
@@ -58,8 +58,11 @@ class HistoryWindow final : public QWidget {
 
  private:
   void RowChosen();
-  void AskAndSavePicture();
-  void AskAndExportCsv();
+  // What writes a file once it is named: SaveTrendPicture or ExportTrendCsv.
+  using WriteTo = bool (HistoryWindow::*)(const std::string& path, std::string* reason);
+  // Asks for a file to write with a save dialog of `title` and `filter`, writes it with
+  // `write`, and says in a box when it cannot be written.
+  void AskAndWrite(const QString& title, const QString& filter, WriteTo write);
   ExchangeSelection TypedSelection(bool* valid);
 
   std::string path_;
@@ -79,22 +82,6 @@ class HistoryWindow final : public QWidget {
   QLineEdit* trendSensors_;
   QComboBox* figure_;
   TrendView* trend_;
-};
-
-// The frame of the chosen row, drawn as the main window plots a frame: sample levels 0..255.
-class FramePlot final : public QWidget {
- public:
-  explicit FramePlot(QWidget* parent = nullptr);
-  void SetFrame(std::vector<std::uint8_t> frame, QString caption);
-  const std::vector<std::uint8_t>& Frame() const { return frame_; }
-  QSize sizeHint() const override { return {320, 160}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  std::vector<std::uint8_t> frame_;
-  QString caption_;
 };
 
 // The history the window's view reads: the one --history names, or the default one.
