@@ -2,32 +2,26 @@
 
 #include <algorithm>
 
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/Sensors.h"
-#include "history/FrameFigures.h"
 #include "history/HistoryFile.h"
 #include "history/HistoryOptions.h"
 #include "hosts/qt/FramePlot.h"
 #include "hosts/qt/HistoryFields.h"
 #include "hosts/qt/HistoryModel.h"
+#include "hosts/qt/TrendPanel.h"
 #include "hosts/qt/TrendView.h"
-#include "platform/Files.h"
 
 namespace {
 
@@ -105,39 +99,17 @@ HistoryWindow::HistoryWindow(std::string path, ShowOverlay showOverlay, QWidget*
   frameSide->addWidget(plot_, 1);
   frameSide->addWidget(compare_);
 
-  trendSensors_ = new QLineEdit(this);
-  trendSensors_->setObjectName("trendSensors");
-  trendSensors_->setPlaceholderText("sensors, e.g. 5, A");
-  figure_ = new QComboBox(this);
-  figure_->setObjectName("figure");
-  for (int f = 0; f < kFigureCount; ++f) figure_->addItem(FigureName(static_cast<Figure>(f)));
-  auto* savePicture = new QPushButton("Save picture...", this);
-  savePicture->setObjectName("savePicture");
-  auto* exportCsv = new QPushButton("Export CSV...", this);
-  exportCsv->setObjectName("exportCsv");
-  auto* trendControls = new QHBoxLayout;
-  trendControls->addWidget(new QLabel("Trend of sensors:", this));
-  trendControls->addWidget(trendSensors_);
-  trendControls->addWidget(figure_);
-  trendControls->addStretch(1);
-  trendControls->addWidget(savePicture);
-  trendControls->addWidget(exportCsv);
-  trend_ = new TrendView(this);
-  trend_->setObjectName("trend");
+  trendPanel_ = new TrendPanel(this);
+  trend_ = trendPanel_->Trend();
 
   auto* upper = new QWidget(this);
   auto* upperLayout = new QHBoxLayout(upper);
   upperLayout->setContentsMargins(0, 0, 0, 0);
   upperLayout->addWidget(table_, 3);
   upperLayout->addLayout(frameSide, 1);
-  auto* lower = new QWidget(this);
-  auto* lowerLayout = new QVBoxLayout(lower);
-  lowerLayout->setContentsMargins(0, 0, 0, 0);
-  lowerLayout->addLayout(trendControls);
-  lowerLayout->addWidget(trend_, 1);
   auto* splitter = new QSplitter(Qt::Vertical, this);
   splitter->addWidget(upper);
-  splitter->addWidget(lower);
+  splitter->addWidget(trendPanel_);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(filters);
@@ -152,12 +124,7 @@ HistoryWindow::HistoryWindow(std::string path, ShowOverlay showOverlay, QWidget*
   connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { RowChosen(); });
   connect(compare_, &QPushButton::clicked, this, [this] { CompareWithLatest(); });
-  connect(trendSensors_, &QLineEdit::editingFinished, this, [this] { ApplyTrend(); });
-  connect(figure_, &QComboBox::currentIndexChanged, this, [this] { ApplyTrend(); });
-  connect(savePicture, &QPushButton::clicked, this,
-          [this] { AskAndWrite("Save picture", "PNG pictures (*.png)", &HistoryWindow::SaveTrendPicture); });
-  connect(exportCsv, &QPushButton::clicked, this,
-          [this] { AskAndWrite("Export CSV", "CSV files (*.csv)", &HistoryWindow::ExportTrendCsv); });
+  trendPanel_->SetOnChanged([this] { ApplyTrend(); });
   trend_->SetOnPicked([this](std::int64_t id) {
     if (!SelectExchange(id)) status_->setText(QString("Exchange %1 is not among the rows the filter takes").arg(id));
   });
@@ -205,10 +172,10 @@ void HistoryWindow::ApplyTrend() {
   if (!pages_) return;
   bool valid = true;
   ExchangeSelection selection = TypedSelection(&valid);
-  selection.sensors = SensorsIn(trendSensors_->text());
+  selection.sensors = trendPanel_->Sensors();
   selection.outcomes.clear();
   TrendSeries series;
-  const auto figure = static_cast<Figure>(std::max(figure_->currentIndex(), 0));
+  const Figure figure = trendPanel_->ChosenFigure();
   if (!selection.sensors.empty()) ReadTrend(*pages_, selection, figure, series);
   trend_->SetSeries(std::move(series), figure);
 }
@@ -251,25 +218,9 @@ void HistoryWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool HistoryWindow::SaveTrendPicture(const std::string& path, std::string* reason) {
-  // Encoded in memory, then written whole or not at all.
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!trend_->grab().toImage().save(&buffer, "PNG")) {
-    *reason = "the picture could not be encoded";
-    return false;
-  }
-  return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), reason);
+  return trendPanel_->SavePicture(path, reason);
 }
 
 bool HistoryWindow::ExportTrendCsv(const std::string& path, std::string* reason) {
-  return WriteWholeFile(path, trend_->ShownCsv(), reason);
-}
-
-void HistoryWindow::AskAndWrite(const QString& title, const QString& filter, WriteTo write) {
-  const QString path = QFileDialog::getSaveFileName(this, title, QString(), filter);
-  if (path.isEmpty()) return;
-  std::string reason;
-  if (!(this->*write)(QFile::encodeName(path).toStdString(), &reason))
-    QMessageBox::warning(this, "Velnor", "Cannot write \"" + path + "\": " + QString::fromStdString(reason));
+  return trendPanel_->ExportCsv(path, reason);
 }

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class TrendPanel;
 class TrendView;
 
 class HistoryWindow final : public QWidget {
@@ -58,11 +59,6 @@ class HistoryWindow final : public QWidget {
 
  private:
   void RowChosen();
-  // What writes a file once it is named: SaveTrendPicture or ExportTrendCsv.
-  using WriteTo = bool (HistoryWindow::*)(const std::string& path, std::string* reason);
-  // Asks for a file to write with a save dialog of `title` and `filter`, writes it with
-  // `write`, and says in a box when it cannot be written.
-  void AskAndWrite(const QString& title, const QString& filter, WriteTo write);
   ExchangeSelection TypedSelection(bool* valid);
 
   std::string path_;
@@ -79,8 +75,7 @@ class HistoryWindow final : public QWidget {
   HistoryModel* model_;
   FramePlot* plot_;
   QPushButton* compare_;
-  QLineEdit* trendSensors_;
-  QComboBox* figure_;
+  TrendPanel* trendPanel_;
   TrendView* trend_;
 };
 
