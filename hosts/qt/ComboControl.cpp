@@ -27,7 +27,8 @@ void ComboControl::InsertItem(int index, const std::string& text) {
   const QSignalBlocker quiet(widget_);
   const int selection = widget_->currentIndex();
   const QString edit = widget_->currentText();
-  widget_->insertItem(index, QString::fromStdString(text), QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+  widget_->insertItem(index, QString::fromStdString(text), bytes);
   if (selection < 0) {
     widget_->setCurrentIndex(-1);
     widget_->setEditText(edit);

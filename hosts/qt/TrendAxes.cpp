@@ -54,7 +54,8 @@ QRect TrendPlotRect(QSize size) {
   return QRect(kLeft, kTop, std::max(1, size.width() - kLeft - kRight), std::max(1, size.height() - kTop - kBottom));
 }
 
-void DrawTrendAxes(QPainter& painter, const QRect& plot, const TrendScale& scale, std::int64_t fromNs, std::int64_t toNs) {
+void DrawTrendAxes(QPainter& painter, const QRect& plot, const TrendScale& scale, std::int64_t fromNs,
+                   std::int64_t toNs) {
   painter.setPen(QColor(200, 200, 200));
   for (int i = 0; i <= kGridLines; ++i) {
     const int y = plot.top() + (plot.height() - 1) * i / kGridLines;

@@ -29,4 +29,5 @@ TrendScale ScaleOf(const std::map<char, std::vector<TrendColumn>>& columns);
 QRect TrendPlotRect(QSize size);
 
 // Draws the grid, the frame, the values at the grid's lines and the times from and to.
-void DrawTrendAxes(QPainter& painter, const QRect& plot, const TrendScale& scale, std::int64_t fromNs, std::int64_t toNs);
+void DrawTrendAxes(QPainter& painter, const QRect& plot, const TrendScale& scale, std::int64_t fromNs,
+                   std::int64_t toNs);
