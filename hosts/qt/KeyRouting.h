@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include <QEvent>
-#include <QObject>
-
 #include "platform/Message.h"
+
+class QEvent;
+class QObject;
 
 class KeyRouting {
  public:
