@@ -2,59 +2,30 @@
 
 #include <algorithm>
 
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/Sensors.h"
-#include "history/FrameFigures.h"
 #include "history/HistoryFile.h"
 #include "history/HistoryOptions.h"
+#include "hosts/qt/FramePlot.h"
+#include "hosts/qt/HistoryFields.h"
 #include "hosts/qt/HistoryModel.h"
+#include "hosts/qt/TrendPanel.h"
 #include "hosts/qt/TrendView.h"
-#include "platform/Files.h"
 
 namespace {
 
 constexpr const char* kEveryOutcome = "Every outcome";
-
-// The sensors named in `text`: '0'..'9' and 'A'..'T' in either case, anything else (commas,
-// spaces) between them ignored; each once, in the order typed.
-std::string SensorsIn(const QString& text) {
-  std::string sensors;
-  for (const QChar c : text) {
-    const char upper = static_cast<char>(c.toUpper().toLatin1());
-    if (SensorFromChar(upper) >= 0 && sensors.find(upper) == std::string::npos) sensors += upper;
-  }
-  return sensors;
-}
-
-// An ISO 8601 date and time ("2026-12-12", "2026-12-12T14:03", with "Z" or an offset, or
-// local time without); nullopt for an empty field; `valid` false for anything else.
-std::optional<std::int64_t> TimeIn(const QString& text, bool* valid) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  QDateTime time = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
-  if (!time.isValid()) {
-    *valid = false;
-    return std::nullopt;
-  }
-  return time.toMSecsSinceEpoch() * 1000000;
-}
 
 QString FrameCaption(const ExchangeEntry& entry) {
   return QString("Sensor %1, %2, %3 samples")
@@ -68,39 +39,6 @@ QString FrameCaption(const ExchangeEntry& entry) {
 std::string HistoryPathForView() {
   const HistoryOptions& options = HistoryOptions::Process();
   return options.path.empty() ? DefaultHistoryPath() : options.path;
-}
-
-FramePlot::FramePlot(QWidget* parent) : QWidget(parent) { setMinimumSize(200, 120); }
-
-void FramePlot::SetFrame(std::vector<std::uint8_t> frame, QString caption) {
-  frame_ = std::move(frame);
-  caption_ = std::move(caption);
-  update();
-}
-
-void FramePlot::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
-  const QRect plot = rect().adjusted(4, 18, -4, -4);
-  painter.setPen(QColor(100, 100, 100));
-  for (int level = 0; level <= 256; level += 64) {
-    const int y = plot.bottom() - level * (plot.height() - 1) / 256;
-    painter.drawLine(plot.left(), y, plot.right(), y);
-  }
-  painter.setPen(Qt::white);
-  painter.drawText(rect().adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop,
-                   caption_.isEmpty() ? QString("Choose an exchange with a frame") : caption_);
-  if (frame_.size() < 2) return;
-  const std::size_t n = std::min({static_cast<std::size_t>(frame_[0]), std::size_t{254}, frame_.size() - 1});
-  QVector<QPoint> line;
-  for (std::size_t k = 0; k < n; ++k) {
-    const int x = plot.left() + static_cast<int>(k * static_cast<std::size_t>(plot.width() - 1) / 253);
-    const int y = plot.bottom() - frame_[k + 1] * (plot.height() - 1) / 255;
-    line.append(QPoint(x, y));
-  }
-  painter.setPen(QPen(QColor(255, 0, 0), 2));
-  if (line.size() == 1) painter.drawPoint(line.front());
-  painter.drawPolyline(line.data(), static_cast<int>(line.size()));
 }
 
 HistoryWindow::HistoryWindow(std::string path, ShowOverlay showOverlay, QWidget* parent)
@@ -161,39 +99,17 @@ HistoryWindow::HistoryWindow(std::string path, ShowOverlay showOverlay, QWidget*
   frameSide->addWidget(plot_, 1);
   frameSide->addWidget(compare_);
 
-  trendSensors_ = new QLineEdit(this);
-  trendSensors_->setObjectName("trendSensors");
-  trendSensors_->setPlaceholderText("sensors, e.g. 5, A");
-  figure_ = new QComboBox(this);
-  figure_->setObjectName("figure");
-  for (int f = 0; f < kFigureCount; ++f) figure_->addItem(FigureName(static_cast<Figure>(f)));
-  auto* savePicture = new QPushButton("Save picture...", this);
-  savePicture->setObjectName("savePicture");
-  auto* exportCsv = new QPushButton("Export CSV...", this);
-  exportCsv->setObjectName("exportCsv");
-  auto* trendControls = new QHBoxLayout;
-  trendControls->addWidget(new QLabel("Trend of sensors:", this));
-  trendControls->addWidget(trendSensors_);
-  trendControls->addWidget(figure_);
-  trendControls->addStretch(1);
-  trendControls->addWidget(savePicture);
-  trendControls->addWidget(exportCsv);
-  trend_ = new TrendView(this);
-  trend_->setObjectName("trend");
+  trendPanel_ = new TrendPanel(this);
+  trend_ = trendPanel_->Trend();
 
   auto* upper = new QWidget(this);
   auto* upperLayout = new QHBoxLayout(upper);
   upperLayout->setContentsMargins(0, 0, 0, 0);
   upperLayout->addWidget(table_, 3);
   upperLayout->addLayout(frameSide, 1);
-  auto* lower = new QWidget(this);
-  auto* lowerLayout = new QVBoxLayout(lower);
-  lowerLayout->setContentsMargins(0, 0, 0, 0);
-  lowerLayout->addLayout(trendControls);
-  lowerLayout->addWidget(trend_, 1);
   auto* splitter = new QSplitter(Qt::Vertical, this);
   splitter->addWidget(upper);
-  splitter->addWidget(lower);
+  splitter->addWidget(trendPanel_);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(filters);
@@ -208,10 +124,7 @@ HistoryWindow::HistoryWindow(std::string path, ShowOverlay showOverlay, QWidget*
   connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { RowChosen(); });
   connect(compare_, &QPushButton::clicked, this, [this] { CompareWithLatest(); });
-  connect(trendSensors_, &QLineEdit::editingFinished, this, [this] { ApplyTrend(); });
-  connect(figure_, &QComboBox::currentIndexChanged, this, [this] { ApplyTrend(); });
-  connect(savePicture, &QPushButton::clicked, this, [this] { AskAndSavePicture(); });
-  connect(exportCsv, &QPushButton::clicked, this, [this] { AskAndExportCsv(); });
+  trendPanel_->SetOnChanged([this] { ApplyTrend(); });
   trend_->SetOnPicked([this](std::int64_t id) {
     if (!SelectExchange(id)) status_->setText(QString("Exchange %1 is not among the rows the filter takes").arg(id));
   });
@@ -259,10 +172,10 @@ void HistoryWindow::ApplyTrend() {
   if (!pages_) return;
   bool valid = true;
   ExchangeSelection selection = TypedSelection(&valid);
-  selection.sensors = SensorsIn(trendSensors_->text());
+  selection.sensors = trendPanel_->Sensors();
   selection.outcomes.clear();
   TrendSeries series;
-  const auto figure = static_cast<Figure>(std::max(figure_->currentIndex(), 0));
+  const Figure figure = trendPanel_->ChosenFigure();
   if (!selection.sensors.empty()) ReadTrend(*pages_, selection, figure, series);
   trend_->SetSeries(std::move(series), figure);
 }
@@ -305,33 +218,9 @@ void HistoryWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool HistoryWindow::SaveTrendPicture(const std::string& path, std::string* reason) {
-  // Encoded in memory, then written whole or not at all.
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!trend_->grab().toImage().save(&buffer, "PNG")) {
-    *reason = "the picture could not be encoded";
-    return false;
-  }
-  return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), reason);
+  return trendPanel_->SavePicture(path, reason);
 }
 
 bool HistoryWindow::ExportTrendCsv(const std::string& path, std::string* reason) {
-  return WriteWholeFile(path, trend_->ShownCsv(), reason);
-}
-
-void HistoryWindow::AskAndSavePicture() {
-  const QString path = QFileDialog::getSaveFileName(this, "Save picture", QString(), "PNG pictures (*.png)");
-  if (path.isEmpty()) return;
-  std::string reason;
-  if (!SaveTrendPicture(QFile::encodeName(path).toStdString(), &reason))
-    QMessageBox::warning(this, "Velnor", "Cannot write \"" + path + "\": " + QString::fromStdString(reason));
-}
-
-void HistoryWindow::AskAndExportCsv() {
-  const QString path = QFileDialog::getSaveFileName(this, "Export CSV", QString(), "CSV files (*.csv)");
-  if (path.isEmpty()) return;
-  std::string reason;
-  if (!ExportTrendCsv(QFile::encodeName(path).toStdString(), &reason))
-    QMessageBox::warning(this, "Velnor", "Cannot write \"" + path + "\": " + QString::fromStdString(reason));
+  return trendPanel_->ExportCsv(path, reason);
 }

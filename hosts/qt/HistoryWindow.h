@@ -13,14 +13,15 @@
 
 #include "display/CompareOverlay.h"
 #include "history/HistoryPages.h"
+#include "hosts/qt/FramePlot.h"
 
-class FramePlot;
 class HistoryModel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class TrendPanel;
 class TrendView;
 
 class HistoryWindow final : public QWidget {
@@ -58,8 +59,6 @@ class HistoryWindow final : public QWidget {
 
  private:
   void RowChosen();
-  void AskAndSavePicture();
-  void AskAndExportCsv();
   ExchangeSelection TypedSelection(bool* valid);
 
   std::string path_;
@@ -76,25 +75,8 @@ class HistoryWindow final : public QWidget {
   HistoryModel* model_;
   FramePlot* plot_;
   QPushButton* compare_;
-  QLineEdit* trendSensors_;
-  QComboBox* figure_;
+  TrendPanel* trendPanel_;
   TrendView* trend_;
-};
-
-// The frame of the chosen row, drawn as the main window plots a frame: sample levels 0..255.
-class FramePlot final : public QWidget {
- public:
-  explicit FramePlot(QWidget* parent = nullptr);
-  void SetFrame(std::vector<std::uint8_t> frame, QString caption);
-  const std::vector<std::uint8_t>& Frame() const { return frame_; }
-  QSize sizeHint() const override { return {320, 160}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  std::vector<std::uint8_t> frame_;
-  QString caption_;
 };
 
 // The history the window's view reads: the one --history names, or the default one.

@@ -1,5 +1,7 @@
 #include "hosts/qt/KeyCodes.h"
 
+#include "platform/Message.h"
+
 namespace {
 
 // XKB keycodes <AE01>..<AE10>: the main keyboard's top row, 1..9 then 0, on every layout (both
@@ -41,10 +43,10 @@ bool IsShortcut(const QKeyEvent& key) {
 
 UINT VirtualKeyOf(const QKeyEvent& key) {
   const int k = key.key();
-  if (k == Qt::Key_Return || k == Qt::Key_Enter) return 13;
-  if (k == Qt::Key_Escape) return 27;
+  if (k == Qt::Key_Return || k == Qt::Key_Enter) return VK_RETURN;
+  if (k == Qt::Key_Escape) return VK_ESCAPE;
   if (IsShortcut(key)) return 0;
-  if (k >= Qt::Key_Left && k <= Qt::Key_Down) return 37 + static_cast<UINT>(k - Qt::Key_Left);
+  if (k >= Qt::Key_Left && k <= Qt::Key_Down) return VK_LEFT + static_cast<UINT>(k - Qt::Key_Left);
   if (key.nativeScanCode() != 0 || key.nativeVirtualKey() != 0) return FromNative(key.nativeScanCode(), key.nativeVirtualKey());
   return FromQtKey(key);
 }

@@ -13,9 +13,10 @@
 #include "platform/Types.h"
 
 // '0'..'9' as 48..57 on the main keyboard and 96..105 on the keypad, 'A'..'Z' as 65..90
-// whatever the shift state, Enter 13, Escape 27, the arrow keys left, up, right, down as
-// 37..40; 0 for any other key, and for a digit, a letter or an arrow typed with Ctrl or Alt
-// (or AltGr) held: that is a shortcut of the focused control.
+// whatever the shift state, Enter VK_RETURN (13), Escape VK_ESCAPE (27), the arrow keys left,
+// up, right, down as VK_LEFT..VK_DOWN (37..40); 0 for any other key, and for a digit, a
+// letter or an arrow typed with Ctrl or Alt (or AltGr) held: that is a shortcut of the focused
+// control.
 UINT VirtualKeyOf(const QKeyEvent& key);
 
 // Whether Ctrl, Alt or AltGr is held with the key.

@@ -8,13 +8,13 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include <QObject>
 #include <QTimer>
 
+#include "hosts/qt/KeyRouting.h"
 #include "platform/Host.h"
 
 class QEventLoop;
@@ -59,6 +59,6 @@ class QtHost final : public Host, public QObject {
   std::vector<ModalLoop> loops_;
   std::atomic<bool> wakePending_{false};
   QTimer timer_;
-  std::vector<std::uint64_t> shortcutKeys_;  // pressed with Ctrl or Alt held, not yet released
+  KeyRouting keys_;
   bool repeatStarted_ = false;
 };

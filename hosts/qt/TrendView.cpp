@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "hosts/qt/TrendAxes.h"
+
 namespace {
 
-constexpr int kLeft = 72;  // room for the values
-constexpr int kRight = 8;
-constexpr int kTop = 8;
-constexpr int kBottom = 22;  // room for the times
 constexpr int kPickPixels = 5;
 constexpr double kZoomStep = 1.25;
 constexpr double kPanStep = 0.1;
@@ -24,10 +21,6 @@ constexpr std::int64_t kShortestSpan = 1000000;
 // One colour per sensor, in the order the series holds them.
 const QColor kColours[] = {QColor(200, 0, 0), QColor(0, 110, 0), QColor(0, 0, 220), QColor(180, 100, 0),
                            QColor(150, 0, 150), QColor(0, 130, 140)};
-
-QString TimeText(std::int64_t ns) {
-  return QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString("yyyy-MM-dd HH:mm:ss");
-}
 
 }  // namespace
 
@@ -54,9 +47,7 @@ void TrendView::ShowAll() {
   update();
 }
 
-QRect TrendView::PlotRect() const {
-  return QRect(kLeft, kTop, std::max(1, width() - kLeft - kRight), std::max(1, height() - kTop - kBottom));
-}
+QRect TrendView::PlotRect() const { return TrendPlotRect(size()); }
 
 void TrendView::Columns() {
   const QRect plot = PlotRect();
@@ -66,37 +57,13 @@ void TrendView::Columns() {
   columnsWidth_ = plot.width();
   columnsFrom_ = fromNs_;
   columnsTo_ = toNs_;
-  UpdateValueRange();
-}
-
-void TrendView::UpdateValueRange() {
-  bool any = false;
-  for (const auto& [sensor, columns] : columns_) {
-    for (const TrendColumn& column : columns) {
-      if (column.count == 0) continue;
-      low_ = any ? std::min(low_, column.min) : column.min;
-      high_ = any ? std::max(high_, column.max) : column.max;
-      any = true;
-    }
-  }
-  if (!any) {
-    low_ = 0;
-    high_ = 1;
-  }
-  if (high_ - low_ < 1e-9) {
-    low_ -= 1;
-    high_ += 1;
-  }
-  const double margin = (high_ - low_) * 0.05;
-  low_ -= margin;
-  high_ += margin;
+  scale_ = ScaleOf(columns_);
 }
 
 QPoint TrendView::PositionOf(std::int64_t timeNs, double value) const {
   const QRect plot = PlotRect();
   const int x = plot.left() + ColumnOf(timeNs, fromNs_, toNs_, plot.width());
-  const int y = plot.bottom() - static_cast<int>(std::lround((value - low_) / (high_ - low_) * (plot.height() - 1)));
-  return {x, y};
+  return {x, scale_.YOf(value, plot)};
 }
 
 void TrendView::paintEvent(QPaintEvent*) {
@@ -104,32 +71,13 @@ void TrendView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
   const QRect plot = PlotRect();
-  painter.setPen(QColor(200, 200, 200));
-  for (int i = 0; i <= 4; ++i) {
-    const int y = plot.top() + (plot.height() - 1) * i / 4;
-    painter.drawLine(plot.left(), y, plot.right(), y);
-  }
-  painter.setPen(Qt::black);
-  painter.drawRect(plot.adjusted(0, 0, -1, -1));
-  const QFontMetrics metrics = painter.fontMetrics();
-  for (int i = 0; i <= 4; ++i) {
-    const double value = high_ - (high_ - low_) * i / 4;
-    const int y = plot.top() + (plot.height() - 1) * i / 4;
-    painter.drawText(QRect(0, y - metrics.height() / 2, kLeft - 4, metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(value, 'g', 7));
-  }
-  painter.drawText(QRect(plot.left(), plot.bottom() + 2, plot.width(), kBottom - 2), Qt::AlignLeft | Qt::AlignTop,
-                   TimeText(fromNs_));
-  painter.drawText(QRect(plot.left(), plot.bottom() + 2, plot.width(), kBottom - 2), Qt::AlignRight | Qt::AlignTop,
-                   TimeText(toNs_));
+  DrawTrendAxes(painter, plot, scale_, fromNs_, toNs_);
   if (series_.empty()) {
     painter.drawText(plot, Qt::AlignCenter, "Choose sensors for the trend");
     return;
   }
 
   // Each column's minimum and maximum, joined to the next column's, per sensor.
-  const double scale = (plot.height() - 1) / (high_ - low_);
-  const auto yOf = [&](double value) { return plot.bottom() - static_cast<int>(std::lround((value - low_) * scale)); };
   std::size_t colour = 0;
   QVector<QPoint> line;
   for (const auto& [sensor, columns] : columns_) {
@@ -138,8 +86,8 @@ void TrendView::paintEvent(QPaintEvent*) {
     for (int x = 0; x < static_cast<int>(columns.size()); ++x) {
       const TrendColumn& column = columns[static_cast<std::size_t>(x)];
       if (column.count == 0) continue;
-      line.append(QPoint(plot.left() + x, yOf(column.min)));
-      if (column.max != column.min) line.append(QPoint(plot.left() + x, yOf(column.max)));
+      line.append(QPoint(plot.left() + x, scale_.YOf(column.min, plot)));
+      if (column.max != column.min) line.append(QPoint(plot.left() + x, scale_.YOf(column.max, plot)));
     }
     if (line.size() == 1) painter.drawPoint(line.front());
     painter.drawPolyline(line.data(), static_cast<int>(line.size()));
@@ -160,8 +108,7 @@ std::int64_t TrendView::PointAt(QPoint at) const {
       const TrendColumn& column = columns[static_cast<std::size_t>(x)];
       if (column.count == 0) continue;
       for (const auto& [value, id] : {std::pair{column.min, column.minId}, std::pair{column.max, column.maxId}}) {
-        const int y = plot.bottom() - static_cast<int>(std::lround((value - low_) / (high_ - low_) * (plot.height() - 1)));
-        const int distance = std::max(std::abs(dx), std::abs(y - at.y()));
+        const int distance = std::max(std::abs(dx), std::abs(scale_.YOf(value, plot) - at.y()));
         if (distance < bestDistance) {
           bestDistance = distance;
           best = id;

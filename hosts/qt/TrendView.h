@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "history/TrendSeries.h"
+#include "hosts/qt/TrendAxes.h"
 
 class TrendView final : public QWidget {
  public:
@@ -51,8 +52,6 @@ class TrendView final : public QWidget {
 
  private:
   QRect PlotRect() const;
-  // The value range of what is shown, from the columns of the last paint's span.
-  void UpdateValueRange();
   void Columns();
 
   TrendSeries series_;
@@ -61,8 +60,7 @@ class TrendView final : public QWidget {
   std::int64_t lastNs_ = 0;
   std::int64_t fromNs_ = 0;  // what is shown
   std::int64_t toNs_ = 1;
-  double low_ = 0;  // the values shown, bottom to top
-  double high_ = 1;
+  TrendScale scale_;  // from the columns of the last paint's span
   // Each sensor's columns for the span and width shown; remade when either changes.
   std::map<char, std::vector<TrendColumn>> columns_;
   std::int64_t columnsFrom_ = 0;
