@@ -1,0 +1,31 @@
+// A program's options as one table: the parser reads the command line by it, and --help (and
+// so the manual page, which help2man makes from --help) lists the options from it. The reading
+// itself is CLI11's; this wrapper keeps the command line's contract: every argument is read in
+// order, the first fault is the one reported, a value is the argument after its option
+// whatever it looks like, and only the spellings of the table are options.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ArgumentOption {
+  std::string name;   // "--port"
+  std::string value;  // the name of its value in --help, "COMn=PATH"; empty for a flag
+  std::string help;   // its text in --help, lines separated by '\n'
+  // Takes the value ("" for a flag) and returns what is wrong with it, in one line naming the
+  // option; empty when nothing is.
+  std::function<std::string(const std::string& value)> take;
+  std::string alias = {};  // another spelling ("-h"), not listed in --help
+};
+
+// Reads `arguments` by `options`; the first fault in one line, or empty when there is none.
+std::string ParseArguments(const std::vector<ArgumentOption>& options, const std::vector<std::string>& arguments);
+
+// The options' lines of --help: "  NAME VALUE", then the help from `column` on (its further
+// lines indented to `column`); an option too long for the column is followed by two blanks.
+std::string OptionsHelp(const std::vector<ArgumentOption>& options, std::size_t column);
+
+// Every option in brackets, as a synopsis: "[--length N] [--help]".
+std::string OptionsSynopsis(const std::vector<ArgumentOption>& options);
