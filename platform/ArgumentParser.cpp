@@ -16,8 +16,6 @@ struct Refusal {
   std::string why;
 };
 
-std::string UnknownArgument(const std::string& argument) { return "unknown argument '" + TerminalText(argument) + "'"; }
-
 const ArgumentOption* Find(const std::vector<ArgumentOption>& options, std::string_view spelling) {
   for (const ArgumentOption& option : options)
     if (spelling == option.name || (!option.alias.empty() && spelling == option.alias)) return &option;
@@ -47,7 +45,11 @@ std::size_t FirstForeignSpelling(const std::vector<ArgumentOption>& options, con
 
 }  // namespace
 
-std::string ParseArguments(const std::vector<ArgumentOption>& options, const std::vector<std::string>& arguments) {
+std::string ParseArguments(const std::vector<ArgumentOption>& options, const std::vector<std::string>& arguments,
+                           std::string_view unknown) {
+  const auto outside = [unknown](const std::string& argument) {
+    return std::string(unknown) + " '" + TerminalText(argument) + "'";
+  };
   CLI::App app;
   app.set_help_flag();  // --help is an option of the table like any other
   app.allow_extras();   // unknown arguments are collected, and reported in their turn
@@ -74,9 +76,9 @@ std::string ParseArguments(const std::vector<ArgumentOption>& options, const std
     fault = arguments[foreign - 1] + " needs a value";
   }
   // An unknown argument comes before whatever went wrong after it.
-  if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty()) return UnknownArgument(unknown.front());
+  if (const std::vector<std::string> extras = app.remaining(); !extras.empty()) return outside(extras.front());
   if (fault) return *fault;
-  if (foreign < arguments.size()) return UnknownArgument(arguments[foreign]);
+  if (foreign < arguments.size()) return outside(arguments[foreign]);
   return "";
 }
 

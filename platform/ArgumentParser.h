@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ArgumentOption {
@@ -20,8 +21,10 @@ struct ArgumentOption {
   std::string alias = {};  // another spelling ("-h"), not listed in --help
 };
 
-// Reads `arguments` by `options`; the first fault in one line, or empty when there is none.
-std::string ParseArguments(const std::vector<ArgumentOption>& options, const std::vector<std::string>& arguments);
+// Reads `arguments` by `options`; the first fault in one line, or empty when there is none. An
+// argument outside the table is "UNKNOWN 'ARGUMENT'", UNKNOWN as `unknown` words it.
+std::string ParseArguments(const std::vector<ArgumentOption>& options, const std::vector<std::string>& arguments,
+                           std::string_view unknown = "unknown argument");
 
 // The options' lines of --help: "  NAME VALUE", then the help from `column` on (its further
 // lines indented to `column`); an option too long for the column is followed by two blanks.
