@@ -63,21 +63,20 @@ struct Reading {
   bool sweepsGiven = false;
 };
 
-// A flag's `take`: sets `flag`.
-std::function<std::string(const std::string&)> Sets(bool& flag) {
-  return [&flag](const std::string&) {
-    flag = true;
-    return std::string();
-  };
-}
-
 // A `take` that keeps the value in `into`.
 template <typename Into>
-std::function<std::string(const std::string&)> Keeps(Into& into) {
+ArgumentTake Keeps(Into& into) {
   return [&into](const std::string& value) {
     into = value;
     return std::string();
   };
+}
+
+// Keeps what a parse made in `into`; false when it made nothing.
+template <typename Value, typename Into>
+bool Parsed(const std::optional<Value>& made, Into& into) {
+  if (made) into = *made;
+  return made.has_value();
 }
 
 // The options, each with its help and what it does with its value.
@@ -85,7 +84,7 @@ std::vector<ArgumentOption> OptionTable(Reading& reading) {
   CommandLine& options = reading.options;
   return {
       {"--headless", "", "run without a window; commands come from --script FILE or standard input",
-       Sets(options.headless)},
+       SetsFlag(options.headless)},
       {"--script", "FILE",
        "the commands to run (with --headless): at most 1 MiB, each line at\n"
        "most 4096 bytes; a FIFO must be opened for writing within 5 s",
@@ -95,40 +94,37 @@ std::vector<ArgumentOption> OptionTable(Reading& reading) {
          if (ParsePortMapping(value, options)) return std::string();
          return "--port " + TerminalText(value) + ": expected COMn=PATH with n from 1 to 8";
        }},
-      {"--simulate", "", "start the built-in simulated device and map COM1 to it", Sets(options.simulate)},
+      {"--simulate", "", "start the built-in simulated device and map COM1 to it", SetsFlag(options.simulate)},
       {"--reconnect", "",
        "reopen a port whose device went away as soon as the device is back\n"
        "(also \"Reconnect automatically\" in the window's context menu)",
-       Sets(options.reconnect)},
+       SetsFlag(options.reconnect)},
       {"--list-ports", "", "show which device each COM name opens, and whether you may open it",
-       Sets(options.listPorts)},
+       SetsFlag(options.listPorts)},
       {"--from-menu", "",
        "work in the folder Velnor of the documents folder ($XDG_DOCUMENTS_DIR,\n"
        "or as the user's folders say, or ~/Documents), made if missing, as\n"
        "the desktop's menu entry does; otherwise the program works in the\n"
        "current directory",
-       Sets(options.fromMenu)},
+       SetsFlag(options.fromMenu)},
       {"--every", "DURATION",
        "sweep every sensor at once and then again every DURATION (90, 90s, 10m,\n"
        "2h; at least 1s), counted from the start of the previous sweep; a\n"
        "repeated sweep shows no box for its end (headless: a `sweep:` line);\n"
        "headless, the sweeps start after the last command",
-       [&options](const std::string& value) {
-         const auto every = ParseRepeatInterval(value);
-         if (!every) return "--every " + value + ": expected a whole number of seconds (at least 1), or with s, m or h";
-         options.every = *every;
-         return std::string();
-       }},
+       Expecting("--every", "a whole number of seconds (at least 1), or with s, m or h",
+                 [&options](const std::string& value) { return Parsed(ParseRepeatInterval(value), options.every); })},
       {"--sweeps", "N", "stop after N sweeps (with --every)",
-       [&reading](const std::string& value) {
-         unsigned count = 0;
-         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
-         if (error != std::errc() || end != value.data() + value.size() || count == 0 || value[0] == '+')
-           return "--sweeps " + value + ": expected a number of sweeps, at least 1";
-         reading.options.sweeps = count;
-         reading.sweepsGiven = true;
-         return std::string();
-       }},
+       Expecting("--sweeps", "a number of sweeps, at least 1",
+                 [&reading](const std::string& value) {
+                   unsigned count = 0;
+                   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+                   if (error != std::errc() || end != value.data() + value.size() || count == 0 || value[0] == '+')
+                     return false;
+                   reading.options.sweeps = count;
+                   reading.sweepsGiven = true;
+                   return true;
+                 })},
       {"--history", "FILE",
        "keep every exchange with the device in the SQLite history FILE\n"
        "(default: $XDG_DATA_HOME/velnor/history.sqlite, by default\n"
@@ -139,16 +135,12 @@ std::vector<ArgumentOption> OptionTable(Reading& reading) {
          reading.historyGiven = true;
          return std::string();
        }},
-      {"--no-history", "", "keep no history", Sets(options.noHistory)},
+      {"--no-history", "", "keep no history", SetsFlag(options.noHistory)},
       {"--history-limit", "SIZE",
        "keep the history within SIZE (500M, 2G; default 1G): the oldest\n"
        "sweeps and exchanges go first",
-       [&options](const std::string& value) {
-         const auto limit = ParseHistoryLimit(value);
-         if (!limit) return "--history-limit " + value + ": expected a size such as 500M or 2G, at least 64K";
-         options.historyLimit = *limit;
-         return std::string();
-       }},
+       Expecting("--history-limit", "a size such as 500M or 2G, at least 64K",
+                 [&options](const std::string& value) { return Parsed(ParseHistoryLimit(value), options.historyLimit); })},
       {"--mqtt", "URL",
        "publish every exchange and sweep of the history to the MQTT broker at\n"
        "URL, mqtt://[USER@]HOST[:PORT] (port 1883) or mqtts://... (TLS, port\n"
@@ -166,9 +158,9 @@ std::vector<ArgumentOption> OptionTable(Reading& reading) {
        "take requests from the broker: a sensor's character or 'sweep' published\n"
        "to velnor/NAME/COMn/request acts as a click; off by default, as anyone who\n"
        "may publish to the broker could then drive the bench",
-       Sets(reading.lab.commands)},
-      {"--help", "", "show this text", Sets(options.help), "-h"},
-      {"--version", "", "show the program's version", Sets(options.version)},
+       SetsFlag(reading.lab.commands)},
+      {"--help", "", "show this text", SetsFlag(options.help), "-h"},
+      {"--version", "", "show the program's version", SetsFlag(options.version)},
   };
 }
 

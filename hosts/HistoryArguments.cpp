@@ -20,28 +20,28 @@ bool ParseSweepId(const std::string& text, std::int64_t& value) {
 std::vector<ArgumentOption> ExportOptions(HistoryArguments& into) {
   ExchangeFilter& filter = into.filter;
   const auto time = [](const char* name, std::optional<std::int64_t>& bound) {
-    return [name, &bound](const std::string& value) {
+    return Expecting(name, "an ISO 8601 time such as 2026-12-12T14:03:00", [&bound](const std::string& value) {
       const auto when = ParseIsoTime(value);
-      if (!when) return std::string(name) + " " + value + ": expected an ISO 8601 time such as 2026-12-12T14:03:00";
-      bound = *when;
-      return std::string();
-    };
+      if (when) bound = *when;
+      return when.has_value();
+    });
   };
   return {
       {"--sensor", "S", "",
-       [&filter](const std::string& value) {
-         const std::string_view sensors = "0123456789ABCDEFGHIJKLMNOPQRST";
-         if (value.size() != 1 || sensors.find(value[0]) == std::string_view::npos)
-           return "--sensor " + value + ": expected 0..9 or A..T";
-         filter.sensors.push_back(value);
-         return std::string();
-       }},
+       Expecting("--sensor", "0..9 or A..T",
+                 [&filter](const std::string& value) {
+                   const std::string_view sensors = "0123456789ABCDEFGHIJKLMNOPQRST";
+                   if (value.size() != 1 || sensors.find(value[0]) == std::string_view::npos) return false;
+                   filter.sensors.push_back(value);
+                   return true;
+                 })},
       {"--sweep", "N", "",
-       [&into](const std::string& value) {
-         if (!ParseSweepId(value, into.sweep)) return "--sweep " + value + ": expected a sweep's id";
-         into.filter.sweep = into.sweep;
-         return std::string();
-       }},
+       Expecting("--sweep", "a sweep's id",
+                 [&into](const std::string& value) {
+                   if (!ParseSweepId(value, into.sweep)) return false;
+                   into.filter.sweep = into.sweep;
+                   return true;
+                 })},
       {"--since", "TIME", "", time("--since", filter.sinceNs)},
       {"--until", "TIME", "", time("--until", filter.untilNs)},
   };

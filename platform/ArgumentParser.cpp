@@ -45,6 +45,19 @@ std::size_t FirstForeignSpelling(const std::vector<ArgumentOption>& options, con
 
 }  // namespace
 
+ArgumentTake SetsFlag(bool& flag) {
+  return [&flag](const std::string&) {
+    flag = true;
+    return std::string();
+  };
+}
+
+ArgumentTake Expecting(std::string name, std::string what, std::function<bool(const std::string&)> apply) {
+  return [name = std::move(name), what = std::move(what), apply = std::move(apply)](const std::string& value) {
+    return apply(value) ? std::string() : name + " " + value + ": expected " + what;
+  };
+}
+
 std::string ParseArguments(const std::vector<ArgumentOption>& options, const std::vector<std::string>& arguments,
                            std::string_view unknown) {
   const auto outside = [unknown](const std::string& argument) {

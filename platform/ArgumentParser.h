@@ -11,15 +11,24 @@
 #include <string_view>
 #include <vector>
 
+// Takes an option's value ("" for a flag) and returns what is wrong with it, in one line naming
+// the option; empty when nothing is.
+using ArgumentTake = std::function<std::string(const std::string& value)>;
+
 struct ArgumentOption {
   std::string name;   // "--port"
   std::string value;  // the name of its value in --help, "COMn=PATH"; empty for a flag
   std::string help;   // its text in --help, lines separated by '\n'
-  // Takes the value ("" for a flag) and returns what is wrong with it, in one line naming the
-  // option; empty when nothing is.
-  std::function<std::string(const std::string& value)> take;
+  ArgumentTake take;
   std::string alias = {};  // another spelling ("-h"), not listed in --help
 };
+
+// A flag's `take`: sets `flag`.
+ArgumentTake SetsFlag(bool& flag);
+
+// A `take` that hands the value to `apply`, and refuses a value that `apply` does not take with
+// "NAME VALUE: expected WHAT".
+ArgumentTake Expecting(std::string name, std::string what, std::function<bool(const std::string&)> apply);
 
 // Reads `arguments` by `options`; the first fault in one line, or empty when there is none. An
 // argument outside the table is "UNKNOWN 'ARGUMENT'", UNKNOWN as `unknown` words it.

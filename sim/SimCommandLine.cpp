@@ -71,13 +71,6 @@ bool ParseGap(std::string_view text, SimOptions& options) {
 // The options, each with its help and what it does with its value, into `into`.
 std::vector<ArgumentOption> OptionTable(SimCommandLine& into) {
   SimOptions& options = into.options;
-  // A refusal names the option and its value, and says what was expected.
-  const auto check = [](const char* name, const char* expected, auto&& apply) {
-    return [name, expected, apply](const std::string& value) -> std::string {
-      if (apply(value)) return {};
-      return std::string(name) + " " + value + ": expected " + expected;
-    };
-  };
   const auto milliseconds = [](std::chrono::milliseconds& wait) {
     return [&wait](const std::string& value) {
       long long number = 0;
@@ -90,7 +83,7 @@ std::vector<ArgumentOption> OptionTable(SimCommandLine& into) {
       {"--length", "N",
        "every frame has N samples, 1..255 (255: 256 bytes on the wire);\n"
        "0, the default, gives each sensor its own length from 100 to 200",
-       check("--length", "a frame length from 0 to 255",
+       Expecting("--length", "a frame length from 0 to 255",
              [&options](const std::string& value) {
                long long number = 0;
                if (!ParseNumber(value, 0, 255, number)) return false;
@@ -101,15 +94,15 @@ std::vector<ArgumentOption> OptionTable(SimCommandLine& into) {
        "sensors that never answer: items separated by commas, each a sensor\n"
        "number 0..29 or letter A..T, or a range FIRST-LAST (3,5,A  8-29  0-9,T);\n"
        "may be repeated",
-       check("--silent", "sensors such as 3,5,A or 8-29 (0..29 or A..T)",
+       Expecting("--silent", "sensors such as 3,5,A or 8-29 (0..29 or A..T)",
              [&options](const std::string& value) { return ParseSensorList(value, options.silentSensors); })},
       {"--delay", "MS", "wait MS milliseconds before answering (default 5)",
-       check("--delay", "milliseconds from 0 to 3600000", milliseconds(options.replyDelay))},
+       Expecting("--delay", "milliseconds from 0 to 3600000", milliseconds(options.replyDelay))},
       {"--gap", "K:MS", "send the first K bytes of a reply, pause MS milliseconds, then the rest",
-       check("--gap", "K:MS, K bytes from 1 to 65536 and MS milliseconds from 0 to 3600000",
+       Expecting("--gap", "K:MS, K bytes from 1 to 65536 and MS milliseconds from 0 to 3600000",
              [&options](const std::string& value) { return ParseGap(value, options); })},
       {"--extra", "N", "send N filler bytes 0xEE right after each frame (default 0)",
-       check("--extra", "a byte count from 0 to 1048576",
+       Expecting("--extra", "a byte count from 0 to 1048576",
              [&options](const std::string& value) {
                long long number = 0;
                if (!ParseNumber(value, 0, 1 << 20, number)) return false;
@@ -119,26 +112,17 @@ std::vector<ArgumentOption> OptionTable(SimCommandLine& into) {
       {"--idle", "MS",
        "send a stray byte 0x5A after every MS milliseconds without traffic\n"
        "(default 0: never)",
-       check("--idle", "milliseconds from 0 to 3600000", milliseconds(options.idleEvery))},
+       Expecting("--idle", "milliseconds from 0 to 3600000", milliseconds(options.idleEvery))},
       {"--seed", "N", "seed of the noise sensors 4, 9, E, J, O and T (default 1)",
-       check("--seed", "a number from 0 to 4294967295",
+       Expecting("--seed", "a number from 0 to 4294967295",
              [&options](const std::string& value) {
                long long number = 0;
                if (!ParseNumber(value, 0, std::numeric_limits<std::uint32_t>::max(), number)) return false;
                options.seed = static_cast<std::uint32_t>(number);
                return true;
              })},
-      {"--help", "", "show this text",
-       [&into](const std::string&) {
-         into.help = true;
-         return std::string();
-       },
-       "-h"},
-      {"--version", "", "show the program's version",
-       [&into](const std::string&) {
-         into.version = true;
-         return std::string();
-       }},
+      {"--help", "", "show this text", SetsFlag(into.help), "-h"},
+      {"--version", "", "show the program's version", SetsFlag(into.version)},
   };
 }
 

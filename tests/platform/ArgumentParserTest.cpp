@@ -18,23 +18,19 @@ struct Given {
 
 std::vector<ArgumentOption> Table(Given& given) {
   return {
-      {"--flag", "", "a flag",
-       [&given](const std::string&) {
-         given.flag = true;
-         return std::string();
-       },
-       "-f"},
+      {"--flag", "", "a flag", SetsFlag(given.flag), "-f"},
       {"--keep", "VALUE", "keeps VALUE,\nwhatever it is",
        [&given](const std::string& value) {
          given.kept.push_back(value);
          return std::string();
        }},
       {"--a-long-option-name", "CHECKED", "refuses bad",
-       [&given](const std::string& value) {
-         if (value == "bad") return "--a-long-option-name " + value + ": expected good";
-         given.checked.push_back(value);
-         return std::string();
-       }},
+       Expecting("--a-long-option-name", "good",
+                 [&given](const std::string& value) {
+                   if (value == "bad") return false;
+                   given.checked.push_back(value);
+                   return true;
+                 })},
   };
 }
 
