@@ -220,7 +220,7 @@ std::string UsageText(const std::string& program) {
          "run; a history that cannot be kept is said once in a box, and the program goes on without\n"
          "it. Read it with:\n"
          "  history sweeps      one line per sweep: ID STARTED OUTCOME FRAMES\n"
-         "  history export FILE the exchanges as CSV (FILE - for standard output); --sensor S, --sweep N,\n"
+         "  history export FILE  the exchanges as CSV (FILE - for standard output); --sensor S, --sweep N,\n"
          "                      --since TIME and --until TIME (ISO 8601, local time without a zone) filter\n"
          "  history sweep-file N FILE  sweep N as the \"SensorAllData.txt\" it wrote\n";
 }
