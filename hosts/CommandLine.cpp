@@ -1,7 +1,6 @@
 #include "hosts/CommandLine.h"
 
 #include <charconv>
-#include <functional>
 #include <optional>
 #include <string_view>
 
