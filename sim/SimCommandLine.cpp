@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/ArgumentParser.h"
 #include "sim/Waveform.h"
@@ -71,11 +72,12 @@ bool ParseGap(std::string_view text, SimOptions& options) {
 // The options, each with its help and what it does with its value, into `into`.
 std::vector<ArgumentOption> OptionTable(SimCommandLine& into) {
   SimOptions& options = into.options;
-  const auto milliseconds = [](std::chrono::milliseconds& wait) {
-    return [&wait](const std::string& value) {
-      long long number = 0;
-      if (!ParseNumber(value, 0, kLongestWait, number)) return false;
-      wait = std::chrono::milliseconds(number);
+  // A plain decimal number from `low` to `high` into `field` (a count, or milliseconds).
+  const auto number = [](long long low, long long high, auto& field) {
+    return [low, high, &field](const std::string& value) {
+      long long read = 0;
+      if (!ParseNumber(value, low, high, read)) return false;
+      field = static_cast<std::remove_reference_t<decltype(field)>>(read);
       return true;
     };
   };
@@ -83,44 +85,27 @@ std::vector<ArgumentOption> OptionTable(SimCommandLine& into) {
       {"--length", "N",
        "every frame has N samples, 1..255 (255: 256 bytes on the wire);\n"
        "0, the default, gives each sensor its own length from 100 to 200",
-       Expecting("--length", "a frame length from 0 to 255",
-             [&options](const std::string& value) {
-               long long number = 0;
-               if (!ParseNumber(value, 0, 255, number)) return false;
-               options.frameLength = static_cast<int>(number);
-               return true;
-             })},
+       Expecting("--length", "a frame length from 0 to 255", number(0, 255, options.frameLength))},
       {"--silent", "LIST",
        "sensors that never answer: items separated by commas, each a sensor\n"
        "number 0..29 or letter A..T, or a range FIRST-LAST (3,5,A  8-29  0-9,T);\n"
        "may be repeated",
        Expecting("--silent", "sensors such as 3,5,A or 8-29 (0..29 or A..T)",
-             [&options](const std::string& value) { return ParseSensorList(value, options.silentSensors); })},
+                 [&options](const std::string& value) { return ParseSensorList(value, options.silentSensors); })},
       {"--delay", "MS", "wait MS milliseconds before answering (default 5)",
-       Expecting("--delay", "milliseconds from 0 to 3600000", milliseconds(options.replyDelay))},
+       Expecting("--delay", "milliseconds from 0 to 3600000", number(0, kLongestWait, options.replyDelay))},
       {"--gap", "K:MS", "send the first K bytes of a reply, pause MS milliseconds, then the rest",
        Expecting("--gap", "K:MS, K bytes from 1 to 65536 and MS milliseconds from 0 to 3600000",
-             [&options](const std::string& value) { return ParseGap(value, options); })},
+                 [&options](const std::string& value) { return ParseGap(value, options); })},
       {"--extra", "N", "send N filler bytes 0xEE right after each frame (default 0)",
-       Expecting("--extra", "a byte count from 0 to 1048576",
-             [&options](const std::string& value) {
-               long long number = 0;
-               if (!ParseNumber(value, 0, 1 << 20, number)) return false;
-               options.extraBytes = static_cast<int>(number);
-               return true;
-             })},
+       Expecting("--extra", "a byte count from 0 to 1048576", number(0, 1 << 20, options.extraBytes))},
       {"--idle", "MS",
        "send a stray byte 0x5A after every MS milliseconds without traffic\n"
        "(default 0: never)",
-       Expecting("--idle", "milliseconds from 0 to 3600000", milliseconds(options.idleEvery))},
+       Expecting("--idle", "milliseconds from 0 to 3600000", number(0, kLongestWait, options.idleEvery))},
       {"--seed", "N", "seed of the noise sensors 4, 9, E, J, O and T (default 1)",
        Expecting("--seed", "a number from 0 to 4294967295",
-             [&options](const std::string& value) {
-               long long number = 0;
-               if (!ParseNumber(value, 0, std::numeric_limits<std::uint32_t>::max(), number)) return false;
-               options.seed = static_cast<std::uint32_t>(number);
-               return true;
-             })},
+                 number(0, std::numeric_limits<std::uint32_t>::max(), options.seed))},
       {"--help", "", "show this text", SetsFlag(into.help), "-h"},
       {"--version", "", "show the program's version", SetsFlag(into.version)},
   };
