@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "app/Sensors.h"
 #include "history/HistoryTime.h"
 #include "platform/ArgumentParser.h"
 
@@ -30,8 +31,7 @@ std::vector<ArgumentOption> ExportOptions(HistoryArguments& into) {
       {"--sensor", "S", "",
        Expecting("--sensor", "0..9 or A..T",
                  [&filter](const std::string& value) {
-                   const std::string_view sensors = "0123456789ABCDEFGHIJKLMNOPQRST";
-                   if (value.size() != 1 || sensors.find(value[0]) == std::string_view::npos) return false;
+                   if (value.size() != 1 || SensorFromChar(value[0]) < 0) return false;
                    filter.sensors.push_back(value);
                    return true;
                  })},
