@@ -56,19 +56,22 @@ add_executable(velnor-icons packaging/velnor_icons_main.cpp)
 target_link_libraries(velnor-icons PRIVATE velnor_icon_export velnor_core)
 
 # The manual pages: the synopsis and options from each program's --help, so they follow it,
-# and the other sections from packaging/*.h2m.
+# and the other sections from packaging/*.h2m. help2man reads a usage from one line: the --help
+# it reads has the usage's further lines joined to its first (packaging/manual-usage.awk).
 find_program(HELP2MAN_EXECUTABLE help2man)
 find_program(GZIP_EXECUTABLE gzip)
-if(HELP2MAN_EXECUTABLE AND GZIP_EXECUTABLE)
+find_program(AWK_EXECUTABLE awk)
+if(HELP2MAN_EXECUTABLE AND GZIP_EXECUTABLE AND AWK_EXECUTABLE)
   set(man_pages "")
   foreach(program velnor velnor-sim)
     set(page ${packaging_out}/man/${program}.1)
     add_custom_command(OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${packaging_out}/man
       COMMAND ${HELP2MAN_EXECUTABLE} --no-info --include=${PROJECT_SOURCE_DIR}/packaging/${program}.h2m
+        "--help-option=--help | ${AWK_EXECUTABLE} -f ${PROJECT_SOURCE_DIR}/packaging/manual-usage.awk"
         --output=${page} $<TARGET_FILE:${program}>
       COMMAND ${GZIP_EXECUTABLE} -9nf ${page}
-      DEPENDS ${program} ${PROJECT_SOURCE_DIR}/packaging/${program}.h2m
+      DEPENDS ${program} ${PROJECT_SOURCE_DIR}/packaging/${program}.h2m ${PROJECT_SOURCE_DIR}/packaging/manual-usage.awk
       COMMENT "Writing the manual page ${program}.1"
       VERBATIM)
     list(APPEND man_pages ${page}.gz)
@@ -76,7 +79,7 @@ if(HELP2MAN_EXECUTABLE AND GZIP_EXECUTABLE)
   add_custom_target(velnor_man_pages ALL DEPENDS ${man_pages})
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  message(WARNING "help2man or gzip was not found: no manual pages are made or installed (scripts/install-deps installs them)")
+  message(WARNING "help2man, gzip or awk was not found: no manual pages are made or installed (scripts/install-deps installs them)")
 endif()
 
 # Debian's copyright file (machine-readable, with the licence of LICENSE) and its changelog.

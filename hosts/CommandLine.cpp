@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "history/SizeLimit.h"
+#include "platform/ArgumentParser.h"
 #include "platform/ComName.h"
 #include "platform/TerminalText.h"
 #include "schedule/SweepSchedule.h"
@@ -53,110 +54,139 @@ std::string CheckLab(const LabArguments& given, CommandLine& options) {
   return "";
 }
 
+// What the options leave for the checks that take them together.
+struct Reading {
+  CommandLine& options;
+  LabArguments lab;
+  bool historyGiven = false;
+  bool sweepsGiven = false;
+};
+
+// A `take` that keeps the value in `into`.
+template <typename Into>
+ArgumentTake Keeps(Into& into) {
+  return [&into](const std::string& value) {
+    into = value;
+    return std::string();
+  };
+}
+
+// Keeps what a parse made in `into`; false when it made nothing.
+template <typename Value, typename Into>
+bool Parsed(const std::optional<Value>& made, Into& into) {
+  if (made) into = *made;
+  return made.has_value();
+}
+
+// The options, each with its help and what it does with its value.
+std::vector<ArgumentOption> OptionTable(Reading& reading) {
+  CommandLine& options = reading.options;
+  return {
+      {"--headless", "", "run without a window; commands come from --script FILE or standard input",
+       SetsFlag(options.headless)},
+      {"--script", "FILE",
+       "the commands to run (with --headless): at most 1 MiB, each line at\n"
+       "most 4096 bytes; a FIFO must be opened for writing within 5 s",
+       Keeps(options.scriptPath)},
+      {"--port", "COMn=PATH", "the serial device that COMn (n = 1..8) opens; may be repeated",
+       [&options](const std::string& value) {
+         if (ParsePortMapping(value, options)) return std::string();
+         return "--port " + TerminalText(value) + ": expected COMn=PATH with n from 1 to 8";
+       }},
+      {"--simulate", "", "start the built-in simulated device and map COM1 to it", SetsFlag(options.simulate)},
+      {"--reconnect", "",
+       "reopen a port whose device went away as soon as the device is back\n"
+       "(also \"Reconnect automatically\" in the window's context menu)",
+       SetsFlag(options.reconnect)},
+      {"--list-ports", "", "show which device each COM name opens, and whether you may open it",
+       SetsFlag(options.listPorts)},
+      {"--from-menu", "",
+       "work in the folder Velnor of the documents folder ($XDG_DOCUMENTS_DIR,\n"
+       "or as the user's folders say, or ~/Documents), made if missing, as\n"
+       "the desktop's menu entry does; otherwise the program works in the\n"
+       "current directory",
+       SetsFlag(options.fromMenu)},
+      {"--every", "DURATION",
+       "sweep every sensor at once and then again every DURATION (90, 90s, 10m,\n"
+       "2h; at least 1s), counted from the start of the previous sweep; a\n"
+       "repeated sweep shows no box for its end (headless: a `sweep:` line);\n"
+       "headless, the sweeps start after the last command",
+       Expecting("--every", "a whole number of seconds (at least 1), or with s, m or h",
+                 [&options](const std::string& value) { return Parsed(ParseRepeatInterval(value), options.every); })},
+      {"--sweeps", "N", "stop after N sweeps (with --every)",
+       Expecting("--sweeps", "a number of sweeps, at least 1",
+                 [&reading](const std::string& value) {
+                   unsigned count = 0;
+                   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+                   if (error != std::errc() || end != value.data() + value.size() || count == 0 || value[0] == '+')
+                     return false;
+                   reading.options.sweeps = count;
+                   reading.sweepsGiven = true;
+                   return true;
+                 })},
+      {"--history", "FILE",
+       "keep every exchange with the device in the SQLite history FILE\n"
+       "(default: $XDG_DATA_HOME/velnor/history.sqlite, by default\n"
+       "~/.local/share/velnor/history.sqlite)",
+       [&reading](const std::string& value) {
+         if (value.empty()) return std::string("--history needs a file");
+         reading.options.historyPath = value;
+         reading.historyGiven = true;
+         return std::string();
+       }},
+      {"--no-history", "", "keep no history", SetsFlag(options.noHistory)},
+      {"--history-limit", "SIZE",
+       "keep the history within SIZE (500M, 2G; default 1G): the oldest\n"
+       "sweeps and exchanges go first",
+       Expecting("--history-limit", "a size such as 500M or 2G, at least 64K",
+                 [&options](const std::string& value) { return Parsed(ParseHistoryLimit(value), options.historyLimit); })},
+      {"--mqtt", "URL",
+       "publish every exchange and sweep of the history to the MQTT broker at\n"
+       "URL, mqtt://[USER@]HOST[:PORT] (port 1883) or mqtts://... (TLS, port\n"
+       "8883); the password is read from $XDG_CONFIG_HOME/velnor/mqtt-password,\n"
+       "which only you may read. What the broker misses while it is away is\n"
+       "sent, in order, when it is back, even after a restart",
+       Keeps(reading.lab.url)},
+      {"--bench", "NAME", "the bench's name in the topics velnor/NAME/...; default: the host's name",
+       Keeps(reading.lab.bench)},
+      {"--mqtt-ca", "FILE",
+       "trust the certificate authorities in FILE for mqtts:// instead of the\n"
+       "system's",
+       Keeps(reading.lab.caFile)},
+      {"--mqtt-commands", "",
+       "take requests from the broker: a sensor's character or 'sweep' published\n"
+       "to velnor/NAME/COMn/request acts as a click; off by default, as anyone who\n"
+       "may publish to the broker could then drive the bench",
+       SetsFlag(reading.lab.commands)},
+      {"--help", "", "show this text", SetsFlag(options.help), "-h"},
+      {"--version", "", "show the program's version", SetsFlag(options.version)},
+  };
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
   CommandLine& options = parsed.options;
-  LabArguments lab;
   // `velnor history ...` reads a history and ends; its own words are its own.
   if (!arguments.empty() && arguments[0] == "history") {
     options.historyCommand = true;
     options.historyArguments.assign(arguments.begin() + 1, arguments.end());
     return parsed;
   }
-  bool historyGiven = false;
-  bool sweepsGiven = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--headless") {
-      options.headless = true;
-    } else if (argument == "--simulate") {
-      options.simulate = true;
-    } else if (argument == "--from-menu") {
-      options.fromMenu = true;
-    } else if (argument == "--reconnect") {
-      options.reconnect = true;
-    } else if (argument == "--list-ports") {
-      options.listPorts = true;
-    } else if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "--mqtt-commands") {
-      lab.commands = true;
-    } else if (argument == "--no-history") {
-      options.noHistory = true;
-    } else if (argument == "--history" || argument == "--history-limit" || argument == "--every" ||
-               argument == "--sweeps") {
-      if (i + 1 == arguments.size()) {
-        parsed.error = argument + " needs a value";
-        return parsed;
-      }
-      const std::string& value = arguments[++i];
-      if (argument == "--history") {
-        if (value.empty()) {
-          parsed.error = "--history needs a file";
-          return parsed;
-        }
-        options.historyPath = value;
-        historyGiven = true;
-      } else if (argument == "--history-limit") {
-        const auto limit = ParseHistoryLimit(value);
-        if (!limit) {
-          parsed.error = "--history-limit " + value + ": expected a size such as 500M or 2G, at least 64K";
-          return parsed;
-        }
-        options.historyLimit = *limit;
-      } else if (argument == "--every") {
-        const auto every = ParseRepeatInterval(value);
-        if (!every) {
-          parsed.error = "--every " + value + ": expected a whole number of seconds (at least 1), or with s, m or h";
-          return parsed;
-        }
-        options.every = *every;
-      } else {
-        unsigned count = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
-        if (error != std::errc() || end != value.data() + value.size() || count == 0 || value[0] == '+') {
-          parsed.error = "--sweeps " + value + ": expected a number of sweeps, at least 1";
-          return parsed;
-        }
-        options.sweeps = count;
-        sweepsGiven = true;
-      }
-    } else if (argument == "--script" || argument == "--port" || argument == "--mqtt" || argument == "--bench" ||
-               argument == "--mqtt-ca") {
-      if (i + 1 == arguments.size()) {
-        parsed.error = argument + " needs a value";
-        return parsed;
-      }
-      const std::string& value = arguments[++i];
-      if (argument == "--script") {
-        options.scriptPath = value;
-      } else if (argument == "--mqtt") {
-        lab.url = value;
-      } else if (argument == "--bench") {
-        lab.bench = value;
-      } else if (argument == "--mqtt-ca") {
-        lab.caFile = value;
-      } else if (!ParsePortMapping(value, options)) {
-        parsed.error = "--port " + TerminalText(value) + ": expected COMn=PATH with n from 1 to 8";
-        return parsed;
-      }
-    } else {
-      parsed.error = "unknown argument '" + TerminalText(argument) + "'";
-      return parsed;
-    }
-  }
+  Reading reading{options};
+  parsed.error = ParseArguments(OptionTable(reading), arguments);
+  if (!parsed.error.empty()) return parsed;
   if (options.fromMenu && options.headless) parsed.error = "--from-menu starts the window; it does not go with --headless";
-  if (historyGiven && options.noHistory) parsed.error = "--history and --no-history do not go together";
-  if (sweepsGiven && options.every.count() == 0) parsed.error = "--sweeps needs --every";
-  if (parsed.error.empty()) parsed.error = CheckLab(lab, options);
+  if (reading.historyGiven && options.noHistory) parsed.error = "--history and --no-history do not go together";
+  if (reading.sweepsGiven && options.every.count() == 0) parsed.error = "--sweeps needs --every";
+  if (parsed.error.empty()) parsed.error = CheckLab(reading.lab, options);
   return parsed;
 }
 
 std::string UsageText(const std::string& program) {
+  CommandLine ignored;
+  Reading unused{ignored};
   return "Usage: " + program +
          " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--reconnect] [--from-menu]\n"
          "              [--every DURATION [--sweeps N]] [--history FILE | --no-history] [--history-limit SIZE]\n"
@@ -166,43 +196,8 @@ std::string UsageText(const std::string& program) {
          "  or:  " + program + " history [--history FILE] export [--sensor S]... [--sweep N] [--since TIME] [--until TIME] FILE\n"
          "  or:  " + program + " history [--history FILE] sweep-file N FILE\n"
          "\n"
-         "Options:\n"
-         "  --headless          run without a window; commands come from --script FILE or standard input\n"
-         "  --script FILE       the commands to run (with --headless): at most 1 MiB, each line at\n"
-         "                      most 4096 bytes; a FIFO must be opened for writing within 5 s\n"
-         "  --port COMn=PATH    the serial device that COMn (n = 1..8) opens; may be repeated\n"
-         "  --simulate          start the built-in simulated device and map COM1 to it\n"
-         "  --reconnect         reopen a port whose device went away as soon as the device is back\n"
-         "                      (also \"Reconnect automatically\" in the window's context menu)\n"
-         "  --list-ports        show which device each COM name opens, and whether you may open it\n"
-         "  --from-menu         work in the folder Velnor of the documents folder ($XDG_DOCUMENTS_DIR,\n"
-         "                      or as the user's folders say, or ~/Documents), made if missing, as\n"
-         "                      the desktop's menu entry does; otherwise the program works in the\n"
-         "                      current directory\n"
-         "  --every DURATION    sweep every sensor at once and then again every DURATION (90, 90s, 10m,\n"
-         "                      2h; at least 1s), counted from the start of the previous sweep; a\n"
-         "                      repeated sweep shows no box for its end (headless: a `sweep:` line);\n"
-         "                      headless, the sweeps start after the last command\n"
-         "  --sweeps N          stop after N sweeps (with --every)\n"
-         "  --history FILE      keep every exchange with the device in the SQLite history FILE\n"
-         "                      (default: $XDG_DATA_HOME/velnor/history.sqlite, by default\n"
-         "                      ~/.local/share/velnor/history.sqlite)\n"
-         "  --no-history        keep no history\n"
-         "  --history-limit SIZE  keep the history within SIZE (500M, 2G; default 1G): the oldest\n"
-         "                      sweeps and exchanges go first\n"
-         "  --mqtt URL          publish every exchange and sweep of the history to the MQTT broker at\n"
-         "                      URL, mqtt://[USER@]HOST[:PORT] (port 1883) or mqtts://... (TLS, port\n"
-         "                      8883); the password is read from $XDG_CONFIG_HOME/velnor/mqtt-password,\n"
-         "                      which only you may read. What the broker misses while it is away is\n"
-         "                      sent, in order, when it is back, even after a restart\n"
-         "  --bench NAME        the bench's name in the topics velnor/NAME/...; default: the host's name\n"
-         "  --mqtt-ca FILE      trust the certificate authorities in FILE for mqtts:// instead of the\n"
-         "                      system's\n"
-         "  --mqtt-commands     take requests from the broker: a sensor's character or 'sweep' published\n"
-         "                      to velnor/NAME/COMn/request acts as a click; off by default, as anyone who\n"
-         "                      may publish to the broker could then drive the bench\n"
-         "  --help              show this text\n"
-         "  --version           show the program's version\n"
+         "Options:\n" +
+         OptionsHelp(OptionTable(unused), 22) +
          "\n"
          "Without --port, a serial device keeps the COM name it was first given (kept in\n"
          "$XDG_CONFIG_HOME/velnor/com-ports, by default ~/.config/velnor/com-ports); a device never\n"
@@ -224,7 +219,7 @@ std::string UsageText(const std::string& program) {
          "run; a history that cannot be kept is said once in a box, and the program goes on without\n"
          "it. Read it with:\n"
          "  history sweeps      one line per sweep: ID STARTED OUTCOME FRAMES\n"
-         "  history export FILE the exchanges as CSV (FILE - for standard output); --sensor S, --sweep N,\n"
+         "  history export FILE  the exchanges as CSV (FILE - for standard output); --sensor S, --sweep N,\n"
          "                      --since TIME and --until TIME (ISO 8601, local time without a zone) filter\n"
          "  history sweep-file N FILE  sweep N as the \"SensorAllData.txt\" it wrote\n";
 }

@@ -8,4 +8,4 @@
 
 // The exit status: 0 done, 1 the history cannot be read or holds no such sweep, 2 bad
 // arguments, 4 the output could not be written.
-int RunHistoryCommand(const std::vector<std::string>& arguments, const std::string& program, std::ostream& err);
+int RunHistoryCommand(const std::vector<std::string>& words, const std::string& program, std::ostream& err);

@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "platform/ArgumentParser.h"
 #include "sim/Waveform.h"
 
 namespace {
@@ -66,68 +69,60 @@ bool ParseGap(std::string_view text, SimOptions& options) {
   return true;
 }
 
-// Applies `--name value`; the text after "expected" when the value is wrong, else empty.
-std::string ApplyOption(const std::string& name, const std::string& value, SimOptions& options) {
-  long long number = 0;
-  if (name == "--length") {
-    if (!ParseNumber(value, 0, 255, number)) return "a frame length from 0 to 255";
-    options.frameLength = static_cast<int>(number);
-  } else if (name == "--silent") {
-    if (!ParseSensorList(value, options.silentSensors)) return "sensors such as 3,5,A or 8-29 (0..29 or A..T)";
-  } else if (name == "--delay" || name == "--idle") {
-    if (!ParseNumber(value, 0, kLongestWait, number)) return "milliseconds from 0 to 3600000";
-    (name == "--delay" ? options.replyDelay : options.idleEvery) = std::chrono::milliseconds(number);
-  } else if (name == "--gap") {
-    if (!ParseGap(value, options)) return "K:MS, K bytes from 1 to 65536 and MS milliseconds from 0 to 3600000";
-  } else if (name == "--extra") {
-    if (!ParseNumber(value, 0, 1 << 20, number)) return "a byte count from 0 to 1048576";
-    options.extraBytes = static_cast<int>(number);
-  } else {  // --seed
-    if (!ParseNumber(value, 0, std::numeric_limits<std::uint32_t>::max(), number))
-      return "a number from 0 to 4294967295";
-    options.seed = static_cast<std::uint32_t>(number);
-  }
-  return {};
-}
-
-bool TakesValue(const std::string& argument) {
-  for (const char* name : {"--length", "--silent", "--delay", "--gap", "--extra", "--idle", "--seed"})
-    if (argument == name) return true;
-  return false;
+// The options, each with its help and what it does with its value, into `into`.
+std::vector<ArgumentOption> OptionTable(SimCommandLine& into) {
+  SimOptions& options = into.options;
+  // A plain decimal number from `low` to `high` into `field` (a count, or milliseconds).
+  const auto number = [](long long low, long long high, auto& field) {
+    return [low, high, &field](const std::string& value) {
+      long long read = 0;
+      if (!ParseNumber(value, low, high, read)) return false;
+      field = static_cast<std::remove_reference_t<decltype(field)>>(read);
+      return true;
+    };
+  };
+  return {
+      {"--length", "N",
+       "every frame has N samples, 1..255 (255: 256 bytes on the wire);\n"
+       "0, the default, gives each sensor its own length from 100 to 200",
+       Expecting("--length", "a frame length from 0 to 255", number(0, 255, options.frameLength))},
+      {"--silent", "LIST",
+       "sensors that never answer: items separated by commas, each a sensor\n"
+       "number 0..29 or letter A..T, or a range FIRST-LAST (3,5,A  8-29  0-9,T);\n"
+       "may be repeated",
+       Expecting("--silent", "sensors such as 3,5,A or 8-29 (0..29 or A..T)",
+                 [&options](const std::string& value) { return ParseSensorList(value, options.silentSensors); })},
+      {"--delay", "MS", "wait MS milliseconds before answering (default 5)",
+       Expecting("--delay", "milliseconds from 0 to 3600000", number(0, kLongestWait, options.replyDelay))},
+      {"--gap", "K:MS", "send the first K bytes of a reply, pause MS milliseconds, then the rest",
+       Expecting("--gap", "K:MS, K bytes from 1 to 65536 and MS milliseconds from 0 to 3600000",
+                 [&options](const std::string& value) { return ParseGap(value, options); })},
+      {"--extra", "N", "send N filler bytes 0xEE right after each frame (default 0)",
+       Expecting("--extra", "a byte count from 0 to 1048576", number(0, 1 << 20, options.extraBytes))},
+      {"--idle", "MS",
+       "send a stray byte 0x5A after every MS milliseconds without traffic\n"
+       "(default 0: never)",
+       Expecting("--idle", "milliseconds from 0 to 3600000", number(0, kLongestWait, options.idleEvery))},
+      {"--seed", "N", "seed of the noise sensors 4, 9, E, J, O and T (default 1)",
+       Expecting("--seed", "a number from 0 to 4294967295",
+                 number(0, std::numeric_limits<std::uint32_t>::max(), options.seed))},
+      {"--help", "", "show this text", SetsFlag(into.help), "-h"},
+      {"--version", "", "show the program's version", SetsFlag(into.version)},
+  };
 }
 
 }  // namespace
 
 ParsedSimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
   ParsedSimCommandLine parsed;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "-h") {
-      parsed.commandLine.help = true;
-    } else if (argument == "--version") {
-      parsed.commandLine.version = true;
-    } else if (TakesValue(argument)) {
-      if (i + 1 == arguments.size()) {
-        parsed.error = argument + " needs a value";
-        return parsed;
-      }
-      const std::string& value = arguments[++i];
-      if (std::string expected = ApplyOption(argument, value, parsed.commandLine.options); !expected.empty()) {
-        parsed.error = argument + " " + value + ": expected " + expected;
-        return parsed;
-      }
-    } else {
-      parsed.error = "unknown argument '" + argument + "'";
-      return parsed;
-    }
-  }
+  parsed.error = ParseArguments(OptionTable(parsed.commandLine), arguments);
   return parsed;
 }
 
 std::string SimUsageText(const std::string& program) {
-  return "Usage: " + program +
-         " [--length N] [--silent LIST] [--delay MS] [--gap K:MS] [--extra N] [--idle MS] [--seed N]"
-         " [--help] [--version]\n"
+  SimCommandLine unused;
+  const std::vector<ArgumentOption> options = OptionTable(unused);
+  return "Usage: " + program + " " + OptionsSynopsis(options) + "\n" +
          "\n"
          "A simulated measuring device on a pseudo-terminal. It prints the path of the device\n"
          "side (open it as the serial port) and answers each request byte '0'..'9', 'A'..'T' with\n"
@@ -135,20 +130,8 @@ std::string SimUsageText(const std::string& program) {
          "until standard input ends (Ctrl-D; so give it a terminal or a pipe, not /dev/null) or\n"
          "it gets SIGINT or SIGTERM.\n"
          "\n"
-         "Options:\n"
-         "  --length N     every frame has N samples, 1..255 (255: 256 bytes on the wire);\n"
-         "                 0, the default, gives each sensor its own length from 100 to 200\n"
-         "  --silent LIST  sensors that never answer: items separated by commas, each a sensor\n"
-         "                 number 0..29 or letter A..T, or a range FIRST-LAST (3,5,A  8-29  0-9,T);\n"
-         "                 may be repeated\n"
-         "  --delay MS     wait MS milliseconds before answering (default 5)\n"
-         "  --gap K:MS     send the first K bytes of a reply, pause MS milliseconds, then the rest\n"
-         "  --extra N      send N filler bytes 0xEE right after each frame (default 0)\n"
-         "  --idle MS      send a stray byte 0x5A after every MS milliseconds without traffic\n"
-         "                 (default 0: never)\n"
-         "  --seed N       seed of the noise sensors 4, 9, E, J, O and T (default 1)\n"
-         "  --help         show this text\n"
-         "  --version      show the program's version\n"
+         "Options:\n" +
+         OptionsHelp(options, 17) +
          "\n"
          "Sensor shapes by number modulo 5: 0 sine, 1 triangle, 2 ramp, 3 square, 4 noise.\n"
          "\n"

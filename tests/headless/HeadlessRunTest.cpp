@@ -240,6 +240,13 @@ TEST_F(HeadlessRun, BadArgumentIsNamedOnOneLine) {
       {{"--headless", "--script"}, "--script"},
       {{"--headless", "--script", "no-such-script.txt"}, "no-such-script.txt"},
       {{"--headless", "--from-menu"}, "--from-menu"},
+      // Only the spellings of --help are options, and the first bad argument is the one named.
+      {{"--headless", "--history=h.sqlite"}, "'--history=h.sqlite'"},
+      {{"--headless=yes"}, "'--headless=yes'"},
+      {{"-hx"}, "'-hx'"},
+      {{"--", "--headless"}, "'--'"},
+      {{"--headless", "--bogus", "--port", "COM9=/x"}, "'--bogus'"},
+      {{"--headless", "--port", "COM9=/x", "--bogus"}, "COM9=/x:"},
       // What a terminal would act on, or a second line, is written out.
       {{"--headless", "--port", "COM9=/x\nvelnor: all is well"}, "COM9=/x\\nvelnor: all is well"},
       {{"--bo\x1b[2Jgus"}, "'--bo\\x1b[2Jgus'"},

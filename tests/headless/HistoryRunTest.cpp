@@ -449,6 +449,11 @@ TEST_F(HistoryRun, BadArgumentsAndUnreadableHistories) {
       {{"--headless", "--history-limit", "12Q"}, 2},
       {{"--headless", "--every", "1", "--sweeps", "0"}, 2},
       {{"history", "bogus"}, 2},
+      {{"history", "sweeps", "extra"}, 2},
+      {{"history", "export", "--sensor", "A"}, 2},  // no FILE
+      {{"history", "export", "--sensor=A", "-"}, 2},
+      {{"history", "--history", missing, "export", "--sweep", "0", "-"}, 2},
+      {{"history", "--history", missing, "sweep-file", "0", "-"}, 2},
       {{"history", "--history", missing, "export", "--since", "yesterday", "-"}, 2},
       {{"history", "--history", missing, "sweeps"}, 1},
       {{"history", "--history", missing, "sweep-file", "1", "-"}, 1},
