@@ -214,8 +214,8 @@ int SweepFile(SqliteConnection& db, std::int64_t sweep, const std::string& file,
     output.Write(text);
     return output.Finish() ? kDone : kOutputLost;
   }
-  if (!WriteWholeFile(file, text, &reason)) {
-    err << program << ": history: cannot write " << file << ": " << reason << std::endl;
+  if (const auto written = WriteWholeFile(file, text); !written) {
+    err << program << ": history: cannot write " << file << ": " << written.error().text << std::endl;
     return kOutputLost;
   }
   return kDone;

@@ -313,11 +313,16 @@ bool HistoryWindow::SaveTrendPicture(const std::string& path, std::string* reaso
     *reason = "the picture could not be encoded";
     return false;
   }
-  return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), reason);
+  const auto written =
+      WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!written) *reason = written.error().text;
+  return written.has_value();
 }
 
 bool HistoryWindow::ExportTrendCsv(const std::string& path, std::string* reason) {
-  return WriteWholeFile(path, trend_->ShownCsv(), reason);
+  const auto written = WriteWholeFile(path, trend_->ShownCsv());
+  if (!written) *reason = written.error().text;
+  return written.has_value();
 }
 
 void HistoryWindow::AskAndSavePicture() {
