@@ -19,17 +19,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
 // The WHERE clause of a selection, its parameters in the order they appear, then `extra`.
 std::string WhereClause(const ExchangeSelection& selection) {
-  std::string where = " WHERE 1";
-  if (!selection.sensors.empty()) {
-    where += " AND sensor IN (";
-    for (std::size_t i = 0; i < selection.sensors.size(); ++i) where += i ? ",?" : "?";
-    where += ")";
-  }
-  if (!selection.outcomes.empty()) {
-    where += " AND outcome IN (";
-    for (std::size_t i = 0; i < selection.outcomes.size(); ++i) where += i ? ",?" : "?";
-    where += ")";
-  }
+  std::string where =
+      " WHERE 1" + InClause("sensor", selection.sensors.size()) + InClause("outcome", selection.outcomes.size());
   if (selection.sinceNs) where += " AND requested_ns >= ?";
   if (selection.untilNs) where += " AND requested_ns < ?";
   if (selection.newestId) where += " AND id <= ?";

@@ -1,5 +1,12 @@
 #include "history/HistoryQueries.h"
 
+std::string InClause(std::string_view column, std::size_t count) {
+  if (count == 0) return {};
+  std::string clause = " AND " + std::string(column) + " IN (";
+  for (std::size_t i = 0; i < count; ++i) clause += i ? ",?" : "?";
+  return clause + ")";
+}
+
 ExchangeRow ExchangeAt(sqlite3_stmt* statement) {
   const auto text = [statement](int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -54,12 +61,7 @@ bool ForEachSweep(SqliteConnection& db, const std::function<bool(const SweepRow&
 
 bool ForEachExchange(SqliteConnection& db, const ExchangeFilter& filter,
                      const std::function<bool(const ExchangeRow&)>& take, std::string* reason) {
-  std::string sql = std::string(kExchangeColumns) + " WHERE 1";
-  if (!filter.sensors.empty()) {
-    sql += " AND sensor IN (";
-    for (std::size_t i = 0; i < filter.sensors.size(); ++i) sql += i ? ",?" : "?";
-    sql += ")";
-  }
+  std::string sql = std::string(kExchangeColumns) + " WHERE 1" + InClause("sensor", filter.sensors.size());
   if (filter.sweep) sql += " AND sweep = :sweep";
   if (filter.sinceNs) sql += " AND requested_ns >= :since";
   if (filter.untilNs) sql += " AND requested_ns < :until";
