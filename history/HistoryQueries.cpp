@@ -9,9 +9,9 @@ std::string InClause(std::string_view column, std::size_t count) {
 
 ExchangeRow ExchangeAt(sqlite3_stmt* statement) {
   const auto text = [statement](int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                : std::string_view();
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return chars ? std::string_view(chars, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                 : std::string_view();
   };
   const auto optionalInteger = [statement](int column) -> std::optional<std::int64_t> {
     if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
