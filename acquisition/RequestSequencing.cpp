@@ -111,10 +111,9 @@ void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
 
 void CMainDlg::FinishSweep() {
   MakeUpper(m_strSweepLog);
-  std::string reason;
-  if (!WriteWholeFile(kSweepFileName, m_strSweepLog, &reason)) {
+  if (const auto written = WriteWholeFile(kSweepFileName, m_strSweepLog); !written) {
     if (ReportSweepEnd(SweepOutcome::WriteFailed))
-      MessageBox(CannotWriteText(kSweepFileName, reason), nullptr, MB_ICONWARNING);
+      MessageBox(CannotWriteText(kSweepFileName, written.error().text), nullptr, MB_ICONWARNING);
     return;
   }
   if (ReportSweepEnd(SweepOutcome::Complete)) MessageBox("Receive data complete!");

@@ -127,7 +127,7 @@ void BM_HistoryExport(benchmark::State& state) {
   const fs::path out = Fresh("/dev/shm", "export");
   std::ostringstream ignored;
   for (auto _ : state) {
-    if (RunHistoryCommand({"--history", history.string(), "export", out.string()}, "velnor", ignored, ignored) != 0)
+    if (RunHistoryCommand({"--history", history.string(), "export", out.string()}, "velnor", ignored) != 0)
       state.SkipWithError("the export failed");
   }
   state.SetItemsProcessed(state.iterations() * 300'000);

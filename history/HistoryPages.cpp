@@ -6,11 +6,9 @@
 #include <array>
 
 #include "history/HistoryFile.h"
+#include "history/HistoryQueries.h"
 
 namespace {
-
-constexpr const char* kColumns =
-    "SELECT id, requested_ns, stored_ns, port, device, sensor, trigger, sweep, outcome, frame FROM exchanges";
 
 constexpr std::array<const char*, 5> kOutcomes = {"frame", "timeout", "port-gone", "superseded", "ended"};
 
@@ -21,17 +19,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
 // The WHERE clause of a selection, its parameters in the order they appear, then `extra`.
 std::string WhereClause(const ExchangeSelection& selection) {
-  std::string where = " WHERE 1";
-  if (!selection.sensors.empty()) {
-    where += " AND sensor IN (";
-    for (std::size_t i = 0; i < selection.sensors.size(); ++i) where += i ? ",?" : "?";
-    where += ")";
-  }
-  if (!selection.outcomes.empty()) {
-    where += " AND outcome IN (";
-    for (std::size_t i = 0; i < selection.outcomes.size(); ++i) where += i ? ",?" : "?";
-    where += ")";
-  }
+  std::string where =
+      " WHERE 1" + InClause("sensor", selection.sensors.size()) + InClause("outcome", selection.outcomes.size());
   if (selection.sinceNs) where += " AND requested_ns >= ?";
   if (selection.untilNs) where += " AND requested_ns < ?";
   if (selection.newestId) where += " AND id <= ?";
@@ -50,11 +39,6 @@ int BindSelection(sqlite3_stmt* statement, const ExchangeSelection& selection) {
   return index;
 }
 
-std::string TextOf(sqlite3_stmt* statement, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string();
-}
-
 std::span<const std::uint8_t> BlobOf(sqlite3_stmt* statement, int column) {
   const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
   return bytes ? std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
@@ -62,19 +46,18 @@ std::span<const std::uint8_t> BlobOf(sqlite3_stmt* statement, int column) {
 }
 
 ExchangeEntry EntryOf(sqlite3_stmt* statement) {
+  const ExchangeRow row = ExchangeAt(statement);
   ExchangeEntry entry;
-  entry.id = sqlite3_column_int64(statement, 0);
-  entry.requestedNs = sqlite3_column_int64(statement, 1);
-  if (sqlite3_column_type(statement, 2) != SQLITE_NULL) entry.storedNs = sqlite3_column_int64(statement, 2);
-  entry.port = TextOf(statement, 3);
-  entry.device = TextOf(statement, 4);
-  const std::string sensor = TextOf(statement, 5);
-  entry.sensor = sensor.empty() ? '?' : sensor[0];
-  entry.trigger = TextOf(statement, 6);
-  if (sqlite3_column_type(statement, 7) != SQLITE_NULL) entry.sweep = sqlite3_column_int64(statement, 7);
-  entry.outcome = TextOf(statement, 8);
-  const auto frame = BlobOf(statement, 9);
-  entry.frame.assign(frame.begin(), frame.end());
+  entry.id = row.id;
+  entry.requestedNs = row.requestedNs;
+  entry.storedNs = row.storedNs;
+  entry.port = row.port;
+  entry.device = row.device;
+  entry.sensor = row.sensor.empty() ? '?' : row.sensor[0];
+  entry.trigger = row.trigger;
+  entry.sweep = row.sweep;
+  entry.outcome = row.outcome;
+  entry.frame.assign(row.frame.begin(), row.frame.end());
   return entry;
 }
 
@@ -155,7 +138,7 @@ std::vector<ExchangeEntry> HistoryPages::Rows(const std::string& sql, const Exch
 
 std::vector<ExchangeEntry> HistoryPages::Older(const ExchangeSelection& selection, std::optional<std::int64_t> belowId,
                                                int limit) {
-  std::string sql = kColumns + WhereClause(selection);
+  std::string sql = kExchangeColumns + WhereClause(selection);
   std::vector<std::int64_t> extra;
   if (belowId) {
     sql += " AND id < ?";
@@ -167,7 +150,7 @@ std::vector<ExchangeEntry> HistoryPages::Older(const ExchangeSelection& selectio
 }
 
 std::vector<ExchangeEntry> HistoryPages::Newer(const ExchangeSelection& selection, std::int64_t aboveId, int limit) {
-  const std::string sql = kColumns + WhereClause(selection) + " AND id > ? ORDER BY id ASC LIMIT ?";
+  const std::string sql = kExchangeColumns + WhereClause(selection) + " AND id > ? ORDER BY id ASC LIMIT ?";
   auto rows = Rows(sql, selection, {aboveId, limit});
   std::reverse(rows.begin(), rows.end());
   return rows;
@@ -180,17 +163,17 @@ std::vector<ExchangeEntry> HistoryPages::FromPosition(const ExchangeSelection& s
   if (end <= position) return {};
   // SQLite steps over an OFFSET row by row: counting from the nearer end halves the worst jump.
   if (position <= total - end) {
-    return Rows(kColumns + WhereClause(selection) + " ORDER BY id DESC LIMIT ? OFFSET ?", selection,
+    return Rows(kExchangeColumns + WhereClause(selection) + " ORDER BY id DESC LIMIT ? OFFSET ?", selection,
                 {end - position, position});
   }
-  auto rows = Rows(kColumns + WhereClause(selection) + " ORDER BY id ASC LIMIT ? OFFSET ?", selection,
+  auto rows = Rows(kExchangeColumns + WhereClause(selection) + " ORDER BY id ASC LIMIT ? OFFSET ?", selection,
                    {end - position, total - end});
   std::reverse(rows.begin(), rows.end());
   return rows;
 }
 
 std::optional<ExchangeEntry> HistoryPages::ById(std::int64_t id) {
-  auto rows = Rows(std::string(kColumns) + " WHERE id = ?", {}, {id});
+  auto rows = Rows(std::string(kExchangeColumns) + " WHERE id = ?", {}, {id});
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
 }

@@ -1,5 +1,37 @@
 #include "history/HistoryQueries.h"
 
+std::string InClause(std::string_view column, std::size_t count) {
+  if (count == 0) return {};
+  std::string clause = " AND " + std::string(column) + " IN (";
+  for (std::size_t i = 0; i < count; ++i) clause += i ? ",?" : "?";
+  return clause + ")";
+}
+
+ExchangeRow ExchangeAt(sqlite3_stmt* statement) {
+  const auto text = [statement](int column) {
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return chars ? std::string_view(chars, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                 : std::string_view();
+  };
+  const auto optionalInteger = [statement](int column) -> std::optional<std::int64_t> {
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_int64(statement, column);
+  };
+  ExchangeRow row;
+  row.id = sqlite3_column_int64(statement, 0);
+  row.requestedNs = sqlite3_column_int64(statement, 1);
+  row.storedNs = optionalInteger(2);
+  row.port = text(3);
+  row.device = text(4);
+  row.sensor = text(5);
+  row.trigger = text(6);
+  row.sweep = optionalInteger(7);
+  row.outcome = text(8);
+  if (const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, 9)))
+    row.frame = {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, 9))};
+  return row;
+}
+
 bool ForEachSweep(SqliteConnection& db, const std::function<bool(const SweepRow&)>& take, std::string* reason) {
   // The count runs on the index of a sweep's rows by outcome, without reading the rows.
   SqliteStatement query(db,
@@ -29,14 +61,7 @@ bool ForEachSweep(SqliteConnection& db, const std::function<bool(const SweepRow&
 
 bool ForEachExchange(SqliteConnection& db, const ExchangeFilter& filter,
                      const std::function<bool(const ExchangeRow&)>& take, std::string* reason) {
-  std::string sql =
-      "SELECT id, requested_ns, stored_ns, port, device, sensor, trigger, sweep, outcome, frame FROM exchanges "
-      "WHERE 1";
-  if (!filter.sensors.empty()) {
-    sql += " AND sensor IN (";
-    for (std::size_t i = 0; i < filter.sensors.size(); ++i) sql += i ? ",?" : "?";
-    sql += ")";
-  }
+  std::string sql = std::string(kExchangeColumns) + " WHERE 1" + InClause("sensor", filter.sensors.size());
   if (filter.sweep) sql += " AND sweep = :sweep";
   if (filter.sinceNs) sql += " AND requested_ns >= :since";
   if (filter.untilNs) sql += " AND requested_ns < :until";
@@ -52,20 +77,8 @@ bool ForEachExchange(SqliteConnection& db, const ExchangeFilter& filter,
   if (filter.sinceNs) query.BindInteger(sqlite3_bind_parameter_index(query.get(), ":since"), *filter.sinceNs);
   if (filter.untilNs) query.BindInteger(sqlite3_bind_parameter_index(query.get(), ":until"), *filter.untilNs);
   int result = 0;
-  while ((result = query.Step()) == SQLITE_ROW) {
-    ExchangeRow row;
-    row.id = query.Integer(0);
-    row.requestedNs = query.Integer(1);
-    if (!query.IsNull(2)) row.storedNs = query.Integer(2);
-    row.port = query.Text(3);
-    row.device = query.Text(4);
-    row.sensor = query.Text(5);
-    row.trigger = query.Text(6);
-    if (!query.IsNull(7)) row.sweep = query.Integer(7);
-    row.outcome = query.Text(8);
-    row.frame = query.Blob(9);
-    if (!take(row)) return true;
-  }
+  while ((result = query.Step()) == SQLITE_ROW)
+    if (!take(ExchangeAt(query.get()))) return true;
   if (result != SQLITE_DONE) {
     *reason = db.LastError();
     return false;

@@ -36,6 +36,18 @@ struct ExchangeRow {
   std::span<const std::uint8_t> frame;
 };
 
+// The columns of an exchange as every reader selects them, in the order ExchangeAt reads them.
+constexpr const char* kExchangeColumns =
+    "SELECT id, requested_ns, stored_ns, port, device, sensor, trigger, sweep, outcome, frame FROM exchanges";
+
+// " AND column IN (?,?,...)" with `count` parameters, for a filter on one of several values;
+// empty when there are none, which takes every row.
+std::string InClause(std::string_view column, std::size_t count);
+
+// The exchange on the current row of `statement`, whose columns begin as kExchangeColumns
+// lists them. Its texts and bytes are valid until the statement steps on.
+ExchangeRow ExchangeAt(sqlite3_stmt* statement);
+
 struct ExchangeFilter {
   std::vector<std::string> sensors;  // empty: every sensor
   std::optional<std::int64_t> sweep;

@@ -89,7 +89,8 @@ int SweepFile(SqliteConnection& db, std::int64_t sweep, const std::string& file,
     output.Write(text);
     return output.Finish() ? kDone : kOutputLost;
   }
-  if (!WriteWholeFile(file, text, &reason)) return tell.Says("cannot write " + file + ": " + reason, kOutputLost);
+  if (const auto written = WriteWholeFile(file, text); !written)
+    return tell.Says("cannot write " + file + ": " + written.error().text, kOutputLost);
   return kDone;
 }
 

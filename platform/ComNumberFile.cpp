@@ -56,20 +56,16 @@ FileDescriptor LockFolder(const std::string& folder, std::string* problem) {
 
 ComNumberFile::Read ComNumberFile::Load() const {
   Read read;
-  struct stat status {};
-  if (::stat(path_.c_str(), &status) != 0 && errno == ENOENT) return read;  // none yet
-  std::string text, error;
+  std::string text;
   bool tooLarge = false;
-  const bool ok = ReadRegularFile(
-      path_,
-      [&](std::string_view piece) {
-        text.append(piece);
-        tooLarge = text.size() > kTableLimitBytes;
-        return !tooLarge;
-      },
-      &error);
-  if (!ok || tooLarge) {
-    read.problem = "cannot read " + path_ + ": " + (tooLarge ? std::string("more than 1 MiB") : error);
+  const auto loaded = ReadRegularFile(path_, [&](std::string_view piece) {
+    text.append(piece);
+    tooLarge = text.size() > kTableLimitBytes;
+    return !tooLarge;
+  });
+  if (!loaded && loaded.error().code == ENOENT) return read;  // none yet
+  if (!loaded || tooLarge) {
+    read.problem = "cannot read " + path_ + ": " + (tooLarge ? std::string("more than 1 MiB") : loaded.error().text);
     return read;
   }
   read.table = ComNumberTable::Parse(text);
@@ -91,7 +87,7 @@ ComNumberFile::Updated ComNumberFile::Update(const std::function<void(ComNumberT
     return updated;
   }
   if (updated.table == read.table) return updated;
-  std::string error;
-  if (!WriteWholeFile(path_, updated.table.Format(), &error)) updated.problem = "cannot write " + path_ + ": " + error;
+  if (const auto written = WriteWholeFile(path_, updated.table.Format()); !written)
+    updated.problem = "cannot write " + path_ + ": " + written.error().text;
   return updated;
 }

@@ -57,7 +57,9 @@ bool WritePixels(int width, int height, const std::uint32_t* pixels, bool alpha,
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return WriteWholeFile(path, encoded, error);
+  const auto written = WriteWholeFile(path, encoded);
+  if (!written && error) *error = written.error().text;
+  return written.has_value();
 }
 
 }  // namespace

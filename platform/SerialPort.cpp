@@ -43,9 +43,6 @@ constexpr StandardRate kStandardRates[] = {
 
 constexpr const char* kInUse = "in use by another program";
 
-// Every reason names the path first: the operator sees which device the COM name led to.
-std::string Reason(const std::string& path, const std::string& why) { return path + ": " + why; }
-
 // The reason for an errno of open(), in words that say what to do.
 std::string OpenFailure(const std::string& path, int error) {
   switch (error) {
@@ -127,33 +124,34 @@ std::pair<short, short> Wait(int fd, int wakeFd, const SteadyClock::time_point* 
 
 }  // namespace
 
-std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int baud, std::string* error,
-                                             OpenProblem* problem) {
-  if (problem) *problem = OpenProblem::Other;
-  auto fail = [&](const std::string& why) -> std::unique_ptr<SerialPort> {
-    if (error) *error = Reason(path, why);
-    return nullptr;
-  };
-  auto failInUse = [&] {
-    if (problem) *problem = OpenProblem::InUse;
-    return fail(kInUse);
+bool SerialPort::IsAbsent(const Error& error) {
+  return error.code == ENOENT || error.code == ENODEV || error.code == ENXIO;
+}
+
+bool SerialPort::IsInUse(const Error& error) { return error.code == EBUSY; }
+
+ErrorOr<std::unique_ptr<SerialPort>> SerialPort::Open(const std::string& path, int baud) {
+  // Every reason names the path first: the operator sees which device the COM name led to.
+  auto fail = [&](int code, const std::string& why) { return Error{code, path + ": " + why}; };
+  // What the open took and the call that failed, when nothing more can be said to the operator.
+  auto failed = [&](const char* call) {
+    const int code = errno;
+    return fail(code, std::string(call) + ": " + std::strerror(code));
   };
   FileDescriptor port(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!port) {
     const int why = errno;
-    if (problem && (why == ENOENT || why == ENODEV || why == ENXIO)) *problem = OpenProblem::Absent;
-    if (why == EBUSY) return failInUse();
-    return fail(OpenFailure(path, why));
+    return fail(why, OpenFailure(path, why));
   }
   const int fd = port.get();
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return failInUse();
-    return fail(std::string("flock: ") + std::strerror(errno));
+    if (errno == EWOULDBLOCK) return fail(EBUSY, kInUse);
+    return failed("flock");
   }
   // Another program that holds the tty exclusively keeps it, even from root (whom the kernel
   // would let through): its flag is its own, neither passed nor cleared here.
   int heldExclusively = 0;
-  if (::ioctl(fd, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0) return failInUse();
+  if (::ioctl(fd, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0) return fail(EBUSY, kInUse);
   // Real ports lose the exclusive flag on their last close, however the program ends; on a
   // pseudo-terminal it would stay set after a kill and lock every other user out, so there the
   // lock alone keeps other programs away.
@@ -163,26 +161,25 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int baud, 
     if (::ioctl(fd, TIOCEXCL) == 0)
       exclusive = true;
     else if (errno != ENOTTY)
-      return fail(std::string("TIOCEXCL: ") + std::strerror(errno));
+      return failed("TIOCEXCL");
   }
 
   termios t{};
-  if (::tcgetattr(fd, &t) != 0) return fail("not a serial device");
+  if (::tcgetattr(fd, &t) != 0) return fail(ENOTTY, "not a serial device");
   MakeRaw(t);
   const bool standard = baud > 0 && SetStandardRate(t, baud);
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) return fail(std::string("tcsetattr: ") + std::strerror(errno));
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) return failed("tcsetattr");
   if (baud != 0) {
     const bool set = baud > 0 && (standard || SetCustomBaudRate(fd, baud));
     const long actual = set ? LineRate(fd) : -1;
     const long asked = baud;
     if (!set || (actual >= 0 && std::labs(actual - asked) * 100 > asked * kRateTolerancePercent))
-      return fail("the driver refused " + std::to_string(baud) + " baud");
+      return fail(EINVAL, "the driver refused " + std::to_string(baud) + " baud");
   }
   ::tcflush(fd, TCIOFLUSH);
 
   FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!wake) return fail(std::string("eventfd: ") + std::strerror(errno));
-  if (problem) *problem = OpenProblem::None;
+  if (!wake) return failed("eventfd");
   std::error_code ignored;
   std::string device = std::filesystem::canonical(path, ignored).string();
   if (device.empty()) device = path;

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/Error.h"
 #include "platform/FileDescriptor.h"
 #include "platform/SerialReadDeadline.h"
 #include "platform/Types.h"
@@ -32,14 +33,15 @@ class SerialPort {
   // Opens `path` for this program alone; 8 data bits, no parity, raw input and output, no
   // XON/XOFF, `baud` (0 leaves the rate as it is); stop bits and hardware flow control as the
   // port has them; both queues emptied. A tty another program holds exclusively (TIOCEXCL) is
-  // refused, whoever runs this. nullptr when the device cannot be opened or the driver
-  // refuses the rate, with `error` holding the path and the reason in words an operator can
-  // act on ("/dev/ttyUSB0: in use by another program").
-  // `problem` says which kind of failure it was: a device that is not there, one that another
-  // program holds, or anything else (no permission, not a serial device, a refused rate).
-  enum class OpenProblem { None, Absent, InUse, Other };
-  static std::unique_ptr<SerialPort> Open(const std::string& path, int baud, std::string* error,
-                                          OpenProblem* problem = nullptr);
+  // refused, whoever runs this. The error when the device cannot be opened or the driver
+  // refuses the rate: its text the path and the reason in words an operator can act on
+  // ("/dev/ttyUSB0: in use by another program"), its code the kind, which IsAbsent and IsInUse
+  // tell (anything else: no permission, not a serial device, a refused rate).
+  static ErrorOr<std::unique_ptr<SerialPort>> Open(const std::string& path, int baud);
+  // A device that is not there (yet): the kernel says when it comes.
+  static bool IsAbsent(const Error& error);
+  // A device that another program holds, by its lock or its exclusive flag (EBUSY).
+  static bool IsInUse(const Error& error);
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;

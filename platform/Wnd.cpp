@@ -10,10 +10,6 @@
 #include "platform/PaintDC.h"
 #include "platform/Runtime.h"
 
-namespace {
-constexpr UINT SC_CLOSE = 0xF060;
-}
-
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {

@@ -49,8 +49,8 @@ void CMainDlg::WriteAverageReport() {
   }
 
   MakeUpper(text);
-  std::string reason;
-  if (!WriteWholeFile(kReportFileName, text, &reason))
-    MessageBox(CannotWriteText(directory ? PathIn(*directory, kReportFileName) : kReportFileName, reason), nullptr,
-               MB_ICONWARNING);
+  if (const auto written = WriteWholeFile(kReportFileName, text); !written)
+    MessageBox(CannotWriteText(directory ? PathIn(*directory, kReportFileName) : kReportFileName,
+                               written.error().text),
+               nullptr, MB_ICONWARNING);
 }

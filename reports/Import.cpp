@@ -12,11 +12,10 @@ void CMainDlg::OnImportFile() {
   if (dlg.DoModal() != IDOK) return;
 
   const std::string path = dlg.GetPathName();
-  std::string reason;
   // The text ends at the first NUL byte, if the file holds one.
-  const auto text = ReadTextFile(path, &reason);
+  const auto text = ReadTextFile(path);
   if (!text) {
-    MessageBox(CannotReadText(path, reason), nullptr, MB_ICONWARNING);
+    MessageBox(CannotReadText(path, text.error().text), nullptr, MB_ICONWARNING);
     return;
   }
 

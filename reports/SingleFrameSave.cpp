@@ -42,7 +42,7 @@ void CMainDlg::OnSave() {
   std::string text = Format("receive data length is: %3d\r\n", n);
   AppendSampleList(text, m_rxFrame.data(), n);
   MakeUpper(text);
-  std::string reason;
-  if (!WriteWholeFile(fileName, text, &reason))
-    MessageBox(CannotWriteText(directory ? PathIn(*directory, fileName) : fileName, reason), nullptr, MB_ICONWARNING);
+  if (const auto written = WriteWholeFile(fileName, text); !written)
+    MessageBox(CannotWriteText(directory ? PathIn(*directory, fileName) : fileName, written.error().text), nullptr,
+               MB_ICONWARNING);
 }

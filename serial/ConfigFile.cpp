@@ -20,10 +20,9 @@ int CMainDlg::ReadConfig() {
 }
 
 std::string NoConfigFileText() {
-  std::string reason;
-  const bool read = ReadRegularFile(kConfigFileName, [](std::string_view) { return false; }, &reason);
+  const auto read = ReadRegularFile(kConfigFileName, [](std::string_view) { return false; });
   std::string text = "Don't open config file!";
-  if (!read) text += "\n" + std::string(kConfigFileName) + ": " + reason;
+  if (!read) text += "\n" + std::string(kConfigFileName) + ": " + read.error().text;
   return text;
 }
 
@@ -43,10 +42,10 @@ int CMainDlg::WriteConfig() {
   // The file goes to its name in the current directory; the path built from the directory is
   // only what a box quotes.
   const auto directory = CurrentDirectory();
-  std::string reason;
-  if (!WriteWholeFile(kConfigFileName, text, &reason)) {
-    MessageBox(CannotWriteText(directory ? PathIn(*directory, kConfigFileName) : kConfigFileName, reason), nullptr,
-               MB_ICONWARNING);
+  if (const auto written = WriteWholeFile(kConfigFileName, text); !written) {
+    MessageBox(CannotWriteText(directory ? PathIn(*directory, kConfigFileName) : kConfigFileName,
+                               written.error().text),
+               nullptr, MB_ICONWARNING);
     return 0;
   }
   return 1;

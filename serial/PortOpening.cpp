@@ -24,15 +24,14 @@ void CMainDlg::OpenPort(unsigned index, int baudRate) {
   Runtime::Current().GetClock().Sleep(Clock::duration(100));
 
   const PortSettings settings{*com, baudRate};
-  std::string reason;
-  std::unique_ptr<SerialPort> port = PortSession::OpenDevice(settings, &reason);
+  auto port = PortSession::OpenDevice(settings);
   if (!port) {
     // The sentence the operator knows, then which device and why in words they can act on.
-    MessageBox(std::string(kCannotOpen) + "\n" + reason, nullptr, MB_ICONWARNING);
+    MessageBox(std::string(kCannotOpen) + "\n" + port.error().text, nullptr, MB_ICONWARNING);
     m_portSession.Enter(PortState::Closed);
     return;
   }
-  m_portSession.Enter(PortState::Open, std::move(port), settings);
+  m_portSession.Enter(PortState::Open, std::move(*port), settings);
 }
 
 void CMainDlg::OnSetComm() {

@@ -2,6 +2,7 @@
 #include "serial/PortSession.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -36,15 +37,10 @@ std::string PortSession::Which() const {
   return settings_ ? settings_->com.Text() + ", " + path_ : path_;
 }
 
-std::unique_ptr<SerialPort> PortSession::OpenDevice(const PortSettings& settings, std::string* reason,
-                                                    SerialPort::OpenProblem* problem) {
+ErrorOr<std::unique_ptr<SerialPort>> PortSession::OpenDevice(const PortSettings& settings) {
   const auto path = SerialPortNames::Instance().PathOf(settings.com.Number());
-  if (!path) {
-    *reason = settings.com.Text() + ": no such device: is the adapter plugged in?";
-    if (problem) *problem = SerialPort::OpenProblem::Absent;
-    return nullptr;
-  }
-  return SerialPort::Open(*path, settings.baudRate, reason, problem);
+  if (!path) return Error{ENODEV, settings.com.Text() + ": no such device: is the adapter plugged in?"};
+  return SerialPort::Open(*path, settings.baudRate);
 }
 
 void PortSession::Enter(PortState next, std::unique_ptr<SerialPort> opened, std::optional<PortSettings> settings) {
@@ -159,19 +155,14 @@ bool PortSession::MayBeTheLostDevice(const std::string& path) const {
 }
 
 void PortSession::TryReopen() {
-  std::string reason;
-  auto problem = SerialPort::OpenProblem::None;
   const auto path = SerialPortNames::Instance().PathOf(settings_->com.Number());
-  std::unique_ptr<SerialPort> port;
-  if (path && !MayBeTheLostDevice(*path))
-    problem = SerialPort::OpenProblem::Absent;
-  else
-    port = OpenDevice(*settings_, &reason, &problem);
-  if (port) {
-    Enter(PortState::Open, std::move(port), settings_);
+  // A lost pseudo-terminal's number, given to another terminal, is as good as no device.
+  auto opened = path && !MayBeTheLostDevice(*path) ? Error::FromErrno(ENODEV) : OpenDevice(*settings_);
+  if (opened) {
+    Enter(PortState::Open, std::move(*opened), settings_);
     return;
   }
-  if (problem == SerialPort::OpenProblem::Absent) {
+  if (SerialPort::IsAbsent(opened.error())) {
     // Not there (yet): the kernel's next word is the next try.
     if (retry_ > Clock::duration::zero()) dialog_.KillTimer(kPortRetryTimer);
     retry_ = Clock::duration::zero();

@@ -77,10 +77,9 @@ class PortSession {
   void Enter(PortState next, std::unique_ptr<SerialPort> opened = nullptr,
              std::optional<PortSettings> settings = std::nullopt);
 
-  // Opens the device `settings` names now; nullptr with the reason (and the kind of failure)
-  // when it cannot be had.
-  static std::unique_ptr<SerialPort> OpenDevice(const PortSettings& settings, std::string* reason,
-                                                SerialPort::OpenProblem* problem = nullptr);
+  // Opens the device `settings` names now; the error (its kind told by SerialPort::IsAbsent
+  // and IsInUse) when it cannot be had.
+  static ErrorOr<std::unique_ptr<SerialPort>> OpenDevice(const PortSettings& settings);
 
   // The worker numbered `number` reported its port gone; false when that worker was retired
   // since (its message came late) and nothing changes.

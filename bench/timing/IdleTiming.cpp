@@ -27,7 +27,7 @@
 #include "Options.h"
 #include "Monotonic.h"
 #include "ProcessCpu.h"
-#include "WorkDir.h"
+#include "support/WorkDir.h"
 #include "sim/SimDevice.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "Options.h"
 #include "Monotonic.h"
 #include "TimedMainDlg.h"
-#include "WorkDir.h"
+#include "support/WorkDir.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Runtime.h"

@@ -26,7 +26,7 @@
 #include "Figures.h"
 #include "Options.h"
 #include "Monotonic.h"
-#include "WorkDir.h"
+#include "support/WorkDir.h"
 #include "sim/SimDevice.h"
 
 namespace {

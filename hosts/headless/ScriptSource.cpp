@@ -18,14 +18,14 @@ std::string TooLarge() {
 }
 
 ScriptSource Read(int fd, const std::string& what) {
-  bool tooLarge = false;
-  std::string reason;
   ScriptSource source;
-  source.text = ReadAtMost(fd, kScriptSizeLimit, tooLarge, &reason);
-  if (tooLarge)
+  auto text = ReadAtMost(fd, kScriptSizeLimit);
+  if (text)
+    source.text = std::move(*text);
+  else if (text.error().code == EFBIG)
     source.refusal = TooLarge();
-  else if (!source.text)
-    source.refusal = "cannot read " + what + ": " + reason;
+  else
+    source.refusal = "cannot read " + what + ": " + text.error().text;
   return source;
 }
 

@@ -58,6 +58,15 @@ TrendPanel::TrendPanel(QWidget* parent) : QWidget(parent) {
 
 std::string TrendPanel::Sensors() const { return SensorsIn(sensors_->text()); }
 
+namespace {
+
+bool Written(const ErrorOr<void>& written, std::string* reason) {
+  if (!written) *reason = written.error().text;
+  return written.has_value();
+}
+
+}  // namespace
+
 Figure TrendPanel::ChosenFigure() const { return static_cast<Figure>(std::max(figure_->currentIndex(), 0)); }
 
 bool TrendPanel::SavePicture(const std::string& path, std::string* reason) {
@@ -69,11 +78,12 @@ bool TrendPanel::SavePicture(const std::string& path, std::string* reason) {
     *reason = "the picture could not be encoded";
     return false;
   }
-  return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), reason);
+  return Written(WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+                 reason);
 }
 
 bool TrendPanel::ExportCsv(const std::string& path, std::string* reason) {
-  return WriteWholeFile(path, trend_->ShownCsv(), reason);
+  return Written(WriteWholeFile(path, trend_->ShownCsv()), reason);
 }
 
 // The dialog and the box belong to the history window, as the window's own would.

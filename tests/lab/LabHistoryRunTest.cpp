@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
+#include "lab/BenchWithBroker.h"
 #include "lab/Broker.h"
 #include "lab/Subscriber.h"
 #include "sim/SimDevice.h"
@@ -27,14 +28,11 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-class LabHistoryRun : public HeadlessRun {
+class LabHistoryRun : public BenchWithBroker<HeadlessRun> {
  protected:
   void SetUp() override {
-    std::string error;
-    device_ = SimDevice::Start(SimOptions{}, &error);
-    ASSERT_TRUE(device_) << error;
-    WriteConfig("1;115200;0;250;");
-    ASSERT_TRUE(broker_.Start());
+    BenchWithBroker::SetUp();
+    if (HasFatalFailure()) return;
     subscriber_ = std::make_unique<Subscriber>(broker_.Port());
     ASSERT_TRUE(subscriber_->Subscribed(kPatience));
   }
@@ -55,9 +53,7 @@ class LabHistoryRun : public HeadlessRun {
     return {};
   }
 
-  Broker broker_{root_ / "broker"};
   std::unique_ptr<Subscriber> subscriber_;
-  std::unique_ptr<SimDevice> device_;
 };
 
 TEST_F(LabHistoryRun, EveryExchangeOfASweepArrivesThenTheSweep) {

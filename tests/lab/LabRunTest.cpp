@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
+#include "lab/BenchWithBroker.h"
 #include "lab/Broker.h"
 #include "lab/Subscriber.h"
 #include "lab/TestHistory.h"
@@ -133,15 +134,8 @@ TEST_F(LabRun, BadLabArgumentsEndWithStatus2) {
   }
 }
 
-class LabCommands : public LabRun {
+class LabCommands : public BenchWithBroker<LabRun> {
  protected:
-  void SetUp() override {
-    std::string error;
-    device_ = SimDevice::Start(SimOptions{}, &error);
-    ASSERT_TRUE(device_) << error;
-    WriteConfig("1;115200;0;250;");
-    ASSERT_TRUE(broker_.Start());
-  }
   // Runs the bench with --mqtt-commands until `publish` has been done and a while after;
   // the output of its `dump` at the end.
   Outcome RunWhile(const std::function<void(Subscriber&)>& publish) {
@@ -161,9 +155,6 @@ class LabCommands : public LabRun {
     if (at == std::string::npos) return {};
     return nlohmann::json::parse(run.out.substr(at + 6, run.out.find('\n', at) - at - 6));
   }
-
-  Broker broker_{root_ / "broker"};
-  std::unique_ptr<SimDevice> device_;
 };
 
 TEST_F(LabCommands, ARequestAsksTheDeviceAsAClickWould) {

@@ -251,14 +251,13 @@ TEST_F(FileWrite, AFileKeepsOwnerGroupModeAttributesAndLinksWhateverItsFolder) {
     const Kept before = KeptOf(file);
     const std::set<std::string> names = Names(folder);
 
-    std::string reason;
-    bool written = false;
+    ErrorOr<void> written = Error{};
     {
       AsUser user(c.uid, c.gid, c.groups);
       ASSERT_TRUE(user.Taken());
-      written = WriteWholeFile(file.string(), "new", &reason);
+      written = WriteWholeFile(file.string(), "new");
     }
-    EXPECT_TRUE(written) << reason;
+    EXPECT_TRUE(written) << (written ? "" : written.error().text);
     EXPECT_EQ(Slurp(file), "new");
     const Kept after = KeptOf(file);
     EXPECT_EQ(after.uid, before.uid);
@@ -275,11 +274,12 @@ TEST_F(FileWrite, AFileKeepsOwnerGroupModeAttributesAndLinksWhateverItsFolder) {
     disk_.Fill();
     {
       AsUser user(c.uid, c.gid, c.groups);
-      written = WriteWholeFile(file.string(), larger, &reason);
+      written = WriteWholeFile(file.string(), larger);
     }
     disk_.Empty();
-    EXPECT_FALSE(written);
-    EXPECT_EQ(reason, std::strerror(ENOSPC));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, ENOSPC);
+    EXPECT_EQ(written.error().text, std::strerror(ENOSPC));
     EXPECT_EQ(Slurp(file), "new");
     EXPECT_EQ(KeptOf(file).attributes, before.attributes);
     EXPECT_EQ(Names(folder), names) << "a temporary file was left behind";
@@ -291,13 +291,16 @@ TEST_F(FileWrite, ANewFileInAFolderThatMayNotBeWrittenNamesTheFolder) {
   const fs::path folder = dir_.Path() / "shared";
   fs::create_directory(folder);
   Own(folder, 0, 0, 0755);
-  std::string reason;
+  ErrorOr<void> written = Error{};
   {
     AsUser user(kOperator, kOperator);
     ASSERT_TRUE(user.Taken());
-    EXPECT_FALSE(WriteWholeFile((folder / "new.txt").string(), "new", &reason));
+    written = WriteWholeFile((folder / "new.txt").string(), "new");
   }
-  EXPECT_EQ(reason, std::string(std::strerror(EACCES)) + " (the folder " + folder.string() + " may not be written)");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, EACCES);
+  EXPECT_EQ(written.error().text,
+            std::string(std::strerror(EACCES)) + " (the folder " + folder.string() + " may not be written)");
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
@@ -306,10 +309,11 @@ TEST_F(FileWrite, AWorkingFolderRemovedUnderTheProgramIsNamed) {
   fs::create_directory(gone);
   fs::current_path(gone);
   fs::remove(gone);
-  std::string reason;
-  EXPECT_FALSE(WriteWholeFile("SensorAvg.txt", "new", &reason));
+  const auto written = WriteWholeFile("SensorAvg.txt", "new");
   fs::current_path(dir_.Path());
-  EXPECT_EQ(reason, std::string(std::strerror(ENOENT)) + " (the folder " + gone.string() + " was removed)");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, ENOENT);
+  EXPECT_EQ(written.error().text, std::string(std::strerror(ENOENT)) + " (the folder " + gone.string() + " was removed)");
 }
 
 // A temporary file a writer left when it was killed goes at the next write of its name; one
@@ -326,8 +330,8 @@ TEST_F(FileWrite, TemporaryFilesAKilledWriterLeftAreRemovedAtTheNextWrite) {
   ASSERT_EQ(::flock(writer, LOCK_EX), 0);
   fs::create_symlink("/etc/passwd", ".data.txt.fedcba98");
 
-  std::string reason;
-  EXPECT_TRUE(WriteWholeFile("data.txt", "new", &reason)) << reason;
+  const auto written = WriteWholeFile("data.txt", "new");
+  EXPECT_TRUE(written) << (written ? "" : written.error().text);
   ::close(writer);
   std::set<std::string> expected(others.begin(), others.end());
   expected.insert({held, "data.txt", ".data.txt.fedcba98", "disk"});

@@ -41,18 +41,15 @@ TEST(Files, AFileIsReadUpToTheLimitAndRefusedBeyondIt) {
     { std::ofstream("sparse.txt", std::ios::binary) << "x"; }
     fs::resize_file("sparse.txt", size);
     std::uintmax_t read = 0;
-    std::string reason;
-    const bool done = ReadRegularFile(
-        "sparse.txt",
-        [&](std::string_view piece) {
-          read += piece.size();
-          return true;
-        },
-        &reason);
-    EXPECT_EQ(done, size <= kReadLimitBytes) << reason;
+    const auto done = ReadRegularFile("sparse.txt", [&](std::string_view piece) {
+      read += piece.size();
+      return true;
+    });
+    EXPECT_EQ(done.has_value(), size <= kReadLimitBytes) << (done ? "" : done.error().text);
     EXPECT_EQ(read, done ? size : 0);
     if (!done) {
-      EXPECT_EQ(reason, "File too large (more than 64 MiB)");
+      EXPECT_EQ(done.error().text, "File too large (more than 64 MiB)");
+      EXPECT_EQ(done.error().code, EFBIG);
     }
   }
 }
@@ -85,9 +82,10 @@ TEST(Files, AFileThatMayNotBeWrittenIsLeftAsItIs) {
     // As an ordinary user: the tests run as root, who may write any file.
     WithoutCapabilities user({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
     ASSERT_TRUE(user.Dropped());
-    std::string reason;
-    EXPECT_FALSE(WriteWholeFile("locked.txt", "new", &reason));
-    EXPECT_EQ(reason, std::strerror(EACCES));
+    const auto written = WriteWholeFile("locked.txt", "new");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, EACCES);
+    EXPECT_EQ(written.error().text, std::strerror(EACCES));
   }
   std::ifstream in("locked.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
@@ -96,11 +94,14 @@ TEST(Files, AFileThatMayNotBeWrittenIsLeftAsItIs) {
 TEST(Files, AWriteThatFailsLeavesNothingBehind) {
   ScopedWorkDir dir;
   fs::create_directory("taken.txt");
-  std::string reason;
-  EXPECT_FALSE(WriteWholeFile("taken.txt", "new", &reason));
-  EXPECT_EQ(reason, std::strerror(EISDIR));
-  EXPECT_FALSE(WriteWholeFile("missing/new.txt", "new", &reason));
-  EXPECT_EQ(reason, std::strerror(ENOENT));
+  const auto onFolder = WriteWholeFile("taken.txt", "new");
+  ASSERT_FALSE(onFolder);
+  EXPECT_EQ(onFolder.error().code, EISDIR);
+  EXPECT_EQ(onFolder.error().text, std::strerror(EISDIR));
+  const auto inMissingFolder = WriteWholeFile("missing/new.txt", "new");
+  ASSERT_FALSE(inMissingFolder);
+  EXPECT_EQ(inMissingFolder.error().code, ENOENT);
+  EXPECT_EQ(inMissingFolder.error().text, std::strerror(ENOENT));
   EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"taken.txt"});
   EXPECT_TRUE(fs::is_empty("taken.txt"));
 }

@@ -246,7 +246,8 @@ TEST_F(ComNames, AreKeptInASmallFileThatAnotherProcessReads) {
   EXPECT_TRUE(said_.empty()) << said_[0];
 
   // Another program's numbers, as it wrote them: followed here at the next lookup.
-  WriteWholeFile(host_.Assignments().string(), "COM5 usb:0403:6001:serial=A9XYZ:if00\nCOM6 usb:2341:0043:serial=85734323:if00\n");
+  ASSERT_TRUE(WriteWholeFile(host_.Assignments().string(),
+                             "COM5 usb:0403:6001:serial=A9XYZ:if00\nCOM6 usb:2341:0043:serial=85734323:if00\n"));
   EXPECT_EQ(Mapped(), (std::map<int, std::string>{{5, "ttyUSB0"}, {6, "ttyACM0"}}));
 }
 

@@ -79,7 +79,11 @@ bool OpenAsOrdinaryUser(const std::string& path, std::unique_ptr<SerialPort>* po
     caps[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective &= ~CAP_TO_MASK(CAP_SYS_ADMIN);
     if (::syscall(SYS_capset, &header, caps) != 0) return;  // capabilities are per thread
     dropped = true;
-    *port = SerialPort::Open(path, 9600, error);
+    auto opened = SerialPort::Open(path, 9600);
+    if (opened)
+      *port = std::move(*opened);
+    else
+      *error = opened.error().text;
   }).join();
   return dropped;
 }
@@ -107,10 +111,9 @@ class SerialPortTest : public ::testing::Test {
   }
 
   std::unique_ptr<SerialPort> OpenPort(int baud = 9600) {
-    std::string error;
-    auto port = SerialPort::Open(path_, baud, &error);
-    EXPECT_NE(port, nullptr) << error;
-    return port;
+    auto port = SerialPort::Open(path_, baud);
+    EXPECT_TRUE(port) << port.error().text;
+    return port ? std::move(*port) : nullptr;
   }
 
   void WriteMaster(const std::vector<BYTE>& bytes) {
@@ -322,13 +325,14 @@ TEST_F(SerialPortTest, HangUpEndsAWaitingReadAndTheDriverSaysGoneFromThenOn) {
 TEST_F(SerialPortTest, OneProgramAtATimeUntilThePortIsClosed) {
   auto first = OpenPort();
   ASSERT_NE(first, nullptr);
-  std::string error;
-  EXPECT_EQ(SerialPort::Open(path_, 9600, &error), nullptr);  // here the lock stops it
-  EXPECT_THAT(error, HasSubstr(path_));
-  EXPECT_THAT(error, HasSubstr("in use"));
+  const auto locked = SerialPort::Open(path_, 9600);  // here the lock stops it
+  ASSERT_FALSE(locked);
+  EXPECT_THAT(locked.error().text, HasSubstr(path_));
+  EXPECT_THAT(locked.error().text, HasSubstr("in use"));
+  EXPECT_TRUE(SerialPort::IsInUse(locked.error()));
 
   std::unique_ptr<SerialPort> second;
-  error.clear();
+  std::string error;
   if (!OpenAsOrdinaryUser(path_, &second, &error)) GTEST_SKIP() << "cannot drop CAP_SYS_ADMIN";
   EXPECT_EQ(second, nullptr);  // here the exclusive tty stops it, before the lock
   EXPECT_THAT(error, HasSubstr(path_));
@@ -347,11 +351,11 @@ TEST_F(SerialPortTest, AnotherProgramsExclusiveHoldIsRefusedAndNeverCleared) {
   const int other = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
-  std::string error;
-  SerialPort::OpenProblem problem = SerialPort::OpenProblem::None;
-  EXPECT_EQ(SerialPort::Open(path_, 9600, &error, &problem), nullptr);
-  EXPECT_EQ(error, path_ + ": in use by another program");
-  EXPECT_EQ(problem, SerialPort::OpenProblem::InUse);
+  const auto refused = SerialPort::Open(path_, 9600);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, path_ + ": in use by another program");
+  EXPECT_TRUE(SerialPort::IsInUse(refused.error()));
+  EXPECT_FALSE(SerialPort::IsAbsent(refused.error()));
   int held = 0;
   ASSERT_EQ(::ioctl(other, TIOCGEXCL, &held), 0);
   EXPECT_EQ(held, 1) << "the refused open cleared the other program's flag";
@@ -377,8 +381,7 @@ TEST_F(SerialPortTest, AProgramKilledWithThePortOpenLeavesItFreeForOthers) {
   const pid_t program = ::fork();
   ASSERT_GE(program, 0);
   if (program == 0) {
-    std::string error;
-    const auto port = SerialPort::Open(path_, 9600, &error);
+    const auto port = SerialPort::Open(path_, 9600);
     const char opened = port ? 1 : 0;
     [[maybe_unused]] const ssize_t told = ::write(ready[1], &opened, 1);
     ::pause();
@@ -406,17 +409,20 @@ TEST(SerialPortOpen, FailsWithAReasonForWhatIsNoSerialDevice) {
   struct Case {
     std::string path;
     std::string reason;
+    bool absent;  // a device that may yet come, rather than one that is no use
   };
   const Case cases[] = {
-      {(dir / "no-such-device").string(), "no such device: is the adapter plugged in?"},
-      {file, "not a serial device"},
+      {(dir / "no-such-device").string(), "no such device: is the adapter plugged in?", true},
+      {file, "not a serial device", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string error;
-    EXPECT_EQ(SerialPort::Open(c.path, 9600, &error), nullptr);
-    EXPECT_THAT(error, HasSubstr(c.path));
-    EXPECT_THAT(error, HasSubstr(c.reason));
+    const auto port = SerialPort::Open(c.path, 9600);
+    ASSERT_FALSE(port);
+    EXPECT_THAT(port.error().text, HasSubstr(c.path));
+    EXPECT_THAT(port.error().text, HasSubstr(c.reason));
+    EXPECT_EQ(SerialPort::IsAbsent(port.error()), c.absent);
+    EXPECT_FALSE(SerialPort::IsInUse(port.error()));
   }
   std::filesystem::remove_all(dir);
 }

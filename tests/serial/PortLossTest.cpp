@@ -14,6 +14,7 @@
 #include "platform/SerialPortNames.h"
 #include "serial/PortSession.h"
 #include "support/FakeSerialHost.h"
+#include "support/LinkedAdapter.h"
 #include "support/MainDialogFixture.h"
 #include "support/Pty.h"
 
@@ -80,27 +81,9 @@ class Responder {
   std::thread thread_;
 };
 
-class PortLossTest : public RealTimeDialogTest {
+class PortLossTest : public LinkedAdapter<RealTimeDialogTest> {
  protected:
-  PortLossTest() : link_((dir_.Path() / "adapter").string()) {
-    Relink();
-    SerialPortNames::Instance().Assign(1, link_);
-    WriteFile("config.ini", "1;115200;0;250;");
-    WriteFile("SensorAllData.txt", kEarlierSweep);
-  }
-
-  // The adapter's name on the bench: a symbolic link to whichever device is plugged in.
-  void Relink() {
-    fs::remove(link_);
-    fs::create_symlink(device_->DevicePath(), link_);
-  }
-  // A new device behind the same link. The old one is kept, so that its terminal number
-  // cannot come back as the new device's.
-  void NewDevice() {
-    old_.push_back(std::move(device_));
-    device_ = std::make_unique<Pty>();
-    Relink();
-  }
+  PortLossTest() { WriteFile("SensorAllData.txt", kEarlierSweep); }
 
   // Asks for `sensor` by its button; the device takes the request and answers it.
   void RequestAnswered(CMainDlg& dlg, int sensor) {
@@ -112,10 +95,6 @@ class PortLossTest : public RealTimeDialogTest {
   }
 
   void RunFor(Clock::duration length) { PumpUntil([] { return false; }, length); }
-
-  const std::string link_;
-  std::unique_ptr<Pty> device_ = std::make_unique<Pty>();
-  std::vector<std::unique_ptr<Pty>> old_;
 };
 
 enum class Moment { Idle, MidReply, MidSweep };

@@ -16,6 +16,7 @@
 #include "serial/ConfigFile.h"
 #include "serial/PortOptions.h"
 #include "serial/PortSession.h"
+#include "support/LinkedAdapter.h"
 #include "support/MainDialogFixture.h"
 #include "support/Pty.h"
 
@@ -40,24 +41,8 @@ TEST(PortRetry, WaitsGrowFromATenthOfASecondToTwoSeconds) {
 
 // COM1 is a link to a device on a pseudo-terminal, as a bench names its adapter.
 template <class Base>
-class PortSessionFixture : public Base {
+class PortSessionFixture : public LinkedAdapter<Base> {
  protected:
-  PortSessionFixture() : link_((this->dir_.Path() / "adapter").string()) {
-    Relink();
-    SerialPortNames::Instance().Assign(1, link_);
-    this->WriteFile(kConfigFileName, "1;115200;0;250;");
-  }
-
-  void Relink() {
-    fs::remove(link_);
-    fs::create_symlink(device_->DevicePath(), link_);
-  }
-  // A new device behind the link; the old one is kept, so that its number is not reused.
-  void NewDevice() {
-    old_.push_back(std::move(device_));
-    device_ = std::make_unique<Pty>();
-    Relink();
-  }
   // Dispatches what the worker and the watch post, in real time, without moving the clock.
   bool SettleUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
     for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
@@ -67,10 +52,6 @@ class PortSessionFixture : public Base {
     }
     return false;
   }
-
-  const std::string link_;
-  std::unique_ptr<Pty> device_ = std::make_unique<Pty>();
-  std::vector<std::unique_ptr<Pty>> old_;
 };
 
 using PortSessionTest = PortSessionFixture<MainDialogTest>;

@@ -5,39 +5,24 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/MainDlg.h"
-#include "platform/Clock.h"
-#include "platform/Runtime.h"
-#include "support/ScopedWorkDir.h"
-#include "support/TestHost.h"
+#include "support/DialogRig.h"
 
-// Holds a fixture's clock, so that it exists before the runtime that uses it.
-template <class ClockType>
-struct ClockHolder {
-  ClockType clock_;
-};
-
-class DialogTestBase : public ::testing::Test {
+// A test of the main dialog: the rig's members (dir_, host_, runtime_) are the test's own.
+class DialogTestBase : public ::testing::Test, public DialogRig {
  protected:
-  explicit DialogTestBase(Clock& clock);
-  ~DialogTestBase() override;
+  explicit DialogTestBase(Clock& clock) : DialogRig(clock) {}
+  // The rig's, not the test's own Run.
+  using DialogRig::Run;
 
-  // Starts the dialog (start-up runs in full), runs `body` as the operator, then cancels it.
-  void Run(const std::function<void(CMainDlg&)>& body);
-  // Dispatches whatever is ready, without letting time pass.
-  void Settle();
   void WriteFile(const std::string& name, const std::string& content);
   std::optional<std::string> ReadFile(const std::string& name);
 
   // Hands a read to the intake as the receive worker does.
   static void Deliver(CMainDlg& dlg, const std::vector<BYTE>& bytes);
-
-  ScopedWorkDir dir_;
-  TestHost host_;
-  Runtime runtime_;
 };
 
 // The main dialog on a manual clock: time passes only when the test says so.

@@ -4,15 +4,13 @@
 
 #include <filesystem>
 
+#include "support/WorkDir.h"
+
 class ScopedWorkDir {
  public:
-  ScopedWorkDir();
-  ~ScopedWorkDir();
-  ScopedWorkDir(const ScopedWorkDir&) = delete;
-  ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return dir_.Path(); }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
+  WorkDir dir_;
+  ScopedCurrentDir current_{dir_.Path()};  // after the folder is made, before it is removed
 };

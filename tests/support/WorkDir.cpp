@@ -1,4 +1,4 @@
-#include "WorkDir.h"
+#include "support/WorkDir.h"
 
 #include <stdlib.h>
 
@@ -8,7 +8,7 @@
 namespace fs = std::filesystem;
 
 WorkDir::WorkDir() {
-  std::string pattern = (fs::temp_directory_path() / "velnor-timing-XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path() / "velnor-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
   path_ = pattern;
 }

@@ -1,4 +1,6 @@
-// A fresh temporary directory for one run, removed with everything in it at the end.
+// Temporary folders for the tests and the benchmarks: a fresh one for a run, removed with
+// everything in it at the end, and a folder made the current one for a while (the program
+// reads and writes its files in its current directory).
 #pragma once
 
 #include <filesystem>
@@ -19,8 +21,7 @@ class WorkDir {
   std::filesystem::path path_;
 };
 
-// Makes a directory the current one for the object's life (the program reads "config.ini"
-// from its current directory).
+// Makes a directory the current one for the object's life, and the one before current again.
 class ScopedCurrentDir {
  public:
   explicit ScopedCurrentDir(const std::filesystem::path& dir);
