@@ -85,6 +85,7 @@ void CMainDlg::EndSchedule() {
 }
 
 LRESULT CMainDlg::OnRepeatSweeps(WPARAM wParam, LPARAM lParam) {
+  if (m_pSchedule) m_pSchedule->Cancel();
   m_pSchedule.reset();
   if (wParam == 0) return 0;
   m_pSchedule = std::make_unique<SweepSchedule>(*this, std::chrono::seconds(wParam),

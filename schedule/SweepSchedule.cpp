@@ -127,11 +127,16 @@ void SweepSchedule::PortBack() {
 
 void SweepSchedule::Stop() {
   if (finished_) return;
+  Cancel();
+  if (endsProgram_) window_.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+}
+
+void SweepSchedule::Cancel() {
+  if (finished_) return;
   finished_ = true;
   owns_ = false;
   window_.KillTimer(kRepeatTimer);
   window_.SetWindowText(caption_);
-  if (endsProgram_) window_.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
 }
 
 void SweepSchedule::ShowProgress(const std::string& next) {

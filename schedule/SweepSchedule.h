@@ -69,6 +69,9 @@ class SweepSchedule {
   void OnTimer();
   // The lost port is open again.
   void PortBack();
+  // "Stop repeating", or a new schedule in this one's place: no sweep follows, and the caption
+  // is back as it was before the schedule began.
+  void Cancel();
   bool Finished() const { return finished_; }
 
  private:

@@ -78,7 +78,7 @@ QtWindow::QtWindow(CWnd& window, const DialogTemplate& tmpl, const std::vector<H
   top_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                        (tmpl.Has(DialogStyle::MinimizeBox) ? Qt::WindowMinimizeButtonHint : Qt::WindowType(0)));
   top_->setFixedSize(client.cx, client.cy);
-  top_->setWindowTitle(QString::fromStdString(tmpl.caption));
+  SetCaption(tmpl.caption);  // kept, so that a note follows the caption from the start
   // The dialog font's base units are 6 x 12 pixels, and the layout's sizes assume Latin
   // letters 6 pixels wide: a monospaced font with that advance, CJK glyphs from the fallback.
   QFont font("DejaVu Sans Mono");

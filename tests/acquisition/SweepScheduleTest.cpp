@@ -37,6 +37,7 @@ TEST_F(SweepScheduleTest, ASweepLongerThanTheIntervalIsFollowedAtOnceAndStopEnds
   Run([&](CMainDlg& dlg) {
     const auto start = clock_.Now();
     const std::size_t startBoxes = host_.boxes.size();
+    const std::string caption = dlg.GetWindowText();
     dlg.SendMessage(WM_REPEAT_SWEEPS, 1, 0);
     // Each silent sweep takes 360 ms of a 1 s interval: the next starts 1 s after the last.
     runtime_.PumpUntil([] { return false; }, start + 2500ms);
@@ -44,6 +45,7 @@ TEST_F(SweepScheduleTest, ASweepLongerThanTheIntervalIsFollowedAtOnceAndStopEnds
     EXPECT_NE(dlg.GetWindowText().find("sweep 3, next at "), std::string::npos) << dlg.GetWindowText();
     dlg.SendMessage(WM_REPEAT_SWEEPS, 0, 0);
     EXPECT_FALSE(dlg.m_pSchedule);
+    EXPECT_EQ(dlg.GetWindowText(), caption) << "the caption is back";
     runtime_.PumpUntil([] { return false; }, start + 10s);
     EXPECT_EQ(dlg.m_bSweepMode, 0) << "no sweep after Stop repeating";
     EXPECT_EQ(host_.boxes.size(), startBoxes);
