@@ -30,7 +30,7 @@ class LabPublisher {
     // for every message queued and acknowledged, so a larger window costs processor time per
     // message; 128 keeps a loopback or LAN broker busy (128 per round trip).
     std::size_t window = 128;
-    std::chrono::milliseconds poll{50};
+    std::chrono::milliseconds poll{200};
     std::chrono::milliseconds saveEvery{100};
     std::chrono::milliseconds retryOpen{200};
   };
