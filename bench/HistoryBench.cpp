@@ -35,11 +35,12 @@ std::unique_ptr<HistoryWriter> Writer(const fs::path& path, std::uint64_t limit 
 }
 
 // An exchange as a sweep of the simulated device gives it: a frame of 100..200 samples.
-ExchangeRecord Exchange(std::uint64_t n, const std::shared_ptr<const std::string>& device) {
+ExchangeRecord Exchange(std::uint64_t n, const std::string& device) {
   ExchangeRecord record;
   record.requestedNs = 1'797'084'180'000'000'000 + static_cast<std::int64_t>(n) * 70'000'000;
   record.storedNs = record.requestedNs + 40'000'000;
-  record.port = {1, device};
+  record.port = 1;
+  record.device = &device;
   record.sensor = static_cast<char>(n % 30 < 10 ? '0' + n % 30 : 'A' + n % 30 - 10);
   record.trigger = Trigger::Sweep;
   record.outcome = ExchangeOutcome::Frame;
@@ -52,7 +53,7 @@ ExchangeRecord Exchange(std::uint64_t n, const std::shared_ptr<const std::string
 
 // Fills a history with `sweeps` sweeps of 30 exchanges each.
 void Fill(HistoryWriter& writer, std::uint64_t sweeps) {
-  const auto device = std::make_shared<const std::string>("usb:0403:6001:serial=A10K3Z");
+  const std::string device = "usb:0403:6001:serial=A10K3Z";
   writer.Hand(SessionStartRecord{1, "bench", "1.0.0"});
   std::uint64_t n = 0;
   for (std::uint64_t sweep = 1; sweep <= sweeps; ++sweep) {
@@ -69,7 +70,7 @@ void Fill(HistoryWriter& writer, std::uint64_t sweeps) {
 }
 
 void WriterThroughput(benchmark::State& state, const fs::path& folder) {
-  const auto device = std::make_shared<const std::string>("usb:0403:6001:serial=A10K3Z");
+  const std::string device = "usb:0403:6001:serial=A10K3Z";
   const std::uint64_t batch = static_cast<std::uint64_t>(state.range(0));
   std::uint64_t n = 0;
   const fs::path path = Fresh(folder, "writer");
@@ -92,20 +93,33 @@ void BM_HistoryWriterTmpfs(benchmark::State& state) { WriterThroughput(state, "/
 void BM_HistoryWriterDisk(benchmark::State& state) { WriterThroughput(state, fs::current_path()); }
 
 // The intake of one 255-byte read with the history on: the request's record and the frame's
-// hand-over to the writer's queue come on top of the intake itself (BM_FrameIntake).
+// hand-over to the writer's queue come on top of the intake itself (BM_FrameIntake). The
+// frames come in rounds of 1000, back to back, and the writer catches up between rounds,
+// outside the time: at the device's pace (a frame every 70 ms at the fastest) it always has,
+// while frames handed faster than it commits (some 400 000 a second) would only measure a queue
+// that grows into fresh memory.
 void BM_FrameIntakeWithHistory(benchmark::State& state) {
   DialogSession session;
   const fs::path path = Fresh("/dev/shm", "intake");
   session.Run([&](CMainDlg& dlg) {
     auto writer = Writer(path);
+    HistoryWriter& handed = *writer;
     dlg.m_pHistory = std::make_unique<HistoryRecorder>(std::move(writer), path.string(), "bench", "1.0.0");
     const auto frame = MakeFrame(1);
     const PortOfRequest port{1, std::make_shared<const std::string>("/dev/pts/3")};
+    int inRound = 0;
     for (auto _ : state) {
       dlg.m_pHistory->Requested(1, Trigger::Button, port);
       DeliverFrame(dlg, frame.data(), frame.size());
+      if (++inRound == 1000) {
+        state.PauseTiming();
+        handed.CommitAndWait(0);
+        inRound = 0;
+        state.ResumeTiming();
+      }
     }
     state.SetItemsProcessed(state.iterations());
+    if (handed.Failed()) state.SkipWithError(handed.FailureReason().c_str());
     dlg.m_pHistory.reset();
   });
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);

@@ -137,7 +137,7 @@ void Latency(const fs::path& dir, bool wake) {
   sqlite3_finalize(insert);
   sqlite3_close(db);
   std::printf("stored -> delivered (%s, %zu of %d frames): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-              wake ? "writer wakes the publisher" : "data_version polled every 5 ms", ms.size(), kFrames,
+              wake ? "writer wakes the publisher" : "data_version polled, every 200 ms", ms.size(), kFrames,
               Percentile(ms, 0.5), Percentile(ms, 0.99), Percentile(ms, 1.0));
 }
 

@@ -30,11 +30,20 @@ void HistoryRecorder::Requested(int sensor, Trigger trigger, PortOfRequest port)
   pending_.sweep = sweep_;
   pending_.requestedNs = WallClockNs();
   pending_.storedNs = 0;
-  pending_.port = std::move(port);
+  pending_.port = port.number;
+  pending_.device = KeepDevice(std::move(port.device));
   pending_.sensor = SensorCharacter(sensor);
   pending_.trigger = trigger;
   pending_.length = 0;
   wait_ = Wait::Waiting;
+}
+
+// A port keeps its device while it is open, so this is mostly the one kept last.
+const std::string* HistoryRecorder::KeepDevice(std::shared_ptr<const std::string> device) {
+  if (!device) return nullptr;
+  if (devices_.empty() || (devices_.back() != device && *devices_.back() != *device))
+    devices_.push_back(std::move(device));
+  return devices_.back().get();
 }
 
 void HistoryRecorder::FrameStored(const std::uint8_t* bytes, std::size_t length) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "history/HistoryRecords.h"
 
@@ -49,6 +50,7 @@ class HistoryRecorder {
 
  private:
   void Finish(ExchangeOutcome outcome);
+  const std::string* KeepDevice(std::shared_ptr<const std::string> device);
 
   std::unique_ptr<HistoryWriter> writer_;
   std::string file_;
@@ -57,6 +59,8 @@ class HistoryRecorder {
   enum class Wait { None, Waiting, TimedOut };
   Wait wait_ = Wait::None;
   ExchangeRecord pending_{};
+  // Every device a request went to, kept until the writer has ended: the records point at them.
+  std::vector<std::shared_ptr<const std::string>> devices_;
   std::uint64_t sweep_ = 0;  // the running sweep's number, 0: none
   std::uint64_t sweeps_ = 0;
 };

@@ -27,12 +27,15 @@ struct PortOfRequest {
 };
 
 // One request and how it ended. `sweep` is the recorder's number of the sweep the row belongs
-// to, 0 for none; the writer maps it to the sweep's id in the file.
+// to, 0 for none; the writer maps it to the sweep's id in the file. The record holds no owner:
+// whoever hands it keeps `device` alive until the writer has ended, so that handing one over
+// is a plain copy, with no count shared between the threads.
 struct ExchangeRecord {
   std::uint64_t sweep = 0;
   std::int64_t requestedNs = 0;
   std::int64_t storedNs = 0;  // 0: no frame stored
-  PortOfRequest port;
+  const std::string* device = nullptr;  // the identity COM<port> stood for; null: none
+  std::uint8_t port = 0;                // COM<port>; 0: no port was open
   char sensor = '0';
   Trigger trigger = Trigger::Button;
   ExchangeOutcome outcome = ExchangeOutcome::Frame;

@@ -3,11 +3,10 @@
 #include <span>
 #include <utility>
 
+#include "history/HistoryCommits.h"
 #include "history/SizeLimit.h"
 
 namespace {
-
-constexpr std::chrono::milliseconds kGatherTime{10};
 
 const char kSensorTexts[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
@@ -58,16 +57,23 @@ void HistoryWriter::Hand(HistoryRecord record) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    const bool flush = std::holds_alternative<FlushRecord>(record);
     if (failed_) {
-      if (flush) std::get<FlushRecord>(record).done->set_value(std::nullopt);
+      if (auto* flush = std::get_if<FlushRecord>(&record)) flush->done->set_value(std::nullopt);
       return;
     }
-    // The writer is woken by the first record after a batch, and by a flush; records that
-    // come while it gathers a batch only join the queue.
-    wake = queue_.empty() || flush;
-    urgent_ = urgent_ || flush;
+    wake = queue_.empty();
     queue_.push_back(std::move(record));
+  }
+  if (wake) arrived_.notify_one();
+}
+
+void HistoryWriter::Hand(const ExchangeRecord& exchange) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (failed_) return;
+    wake = queue_.empty();
+    queue_.emplace_back(std::in_place_type<ExchangeRecord>, exchange);
   }
   if (wake) arrived_.notify_one();
 }
@@ -134,13 +140,10 @@ void HistoryWriter::Run() {
       std::unique_lock lock(mutex_);
       arrived_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) break;  // stopping, and everything is written
-      // A short while for more to come, so that a run of frames is one commit (a row waits
-      // kGatherTime at most; a flush or the end does not wait).
-      arrived_.wait_for(lock, kGatherTime, [this] { return stopping_ || urgent_; });
-      urgent_ = false;
       batch.swap(queue_);
     }
     const bool committed = ready && !Failed() && WriteBatch(batch);
+    if (committed) AnnounceHistoryCommit();
     Release(batch, committed);
     batch.clear();
     if (committed) {
@@ -195,8 +198,8 @@ bool HistoryWriter::Apply(HistoryRecord& record) {
       s.BindInteger(2, sweep->second);
     else
       s.BindNull(2);
-    BindOptionalText(s, 3, PortText(exchange->port.number));
-    BindOptionalText(s, 4, exchange->port.device ? exchange->port.device->c_str() : nullptr);
+    BindOptionalText(s, 3, PortText(exchange->port));
+    BindOptionalText(s, 4, exchange->device ? exchange->device->c_str() : nullptr);
     s.BindText(5, SensorText(exchange->sensor));
     s.BindText(6, TriggerText(exchange->trigger));
     s.BindInteger(7, exchange->requestedNs);

@@ -1,13 +1,16 @@
 // The history's one writer: a thread that takes the records handed to it and commits them in
 // batches, so that whoever hands them over never waits for the disk.
 //
-// Hand() takes the queue's lock only to append (and wakes the writer only for the first
-// record of a batch, or a flush); the thread gathers for a few milliseconds, swaps the whole
-// queue out under that lock and writes outside it. Everything that came meanwhile goes into
-// the next commit, so the batches grow with the load. A write that fails (a full disk, a history locked by
-// another program for longer than the busy time-out, a corrupt file) stops the history for
-// good: the failure is reported once through `onFailure` (from the writer's thread), and
-// records handed after it are dropped.
+// Hand() takes the queue's lock only to copy the record in, and wakes the writer only when it
+// waits for work (the first record after it has caught up); it never allocates once the queue
+// has grown to the largest batch. The thread swaps the whole queue out under that lock and
+// writes outside it, at once: everything that comes while it writes goes into the next
+// commit, so the batches grow with the load (a stream of frames back to back is a few commits,
+// a frame at the device's pace is committed within a millisecond or so of its intake). After
+// each commit it tells who listens in this program (AnnounceHistoryCommit). A write that fails
+// (a full disk, a history locked by another program for longer than the busy time-out, a
+// corrupt file) stops the history for good: the failure is reported once through `onFailure`
+// (from the writer's thread), and records handed after it are dropped.
 #pragma once
 
 #include <condition_variable>
@@ -37,6 +40,8 @@ class HistoryWriter {
 
   // Any thread; never waits for the disk.
   void Hand(HistoryRecord record);
+  // The same for an exchange, the record of every request: copied once, straight into the queue.
+  void Hand(const ExchangeRecord& exchange);
   // Commits everything handed so far and waits for it; the id sweep `sweep` (the recorder's
   // number) has in the file, or nullopt when the history is not kept (or the sweep unknown).
   std::optional<std::int64_t> CommitAndWait(std::uint64_t sweep);
@@ -69,7 +74,6 @@ class HistoryWriter {
   std::condition_variable arrived_;
   std::vector<HistoryRecord> queue_;
   bool stopping_ = false;
-  bool urgent_ = false;  // a flush waits in the queue
   bool failed_ = false;
   std::string failure_;
   std::thread thread_;

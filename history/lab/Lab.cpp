@@ -1,5 +1,6 @@
 #include "history/lab/Lab.h"
 
+#include "history/HistoryCommits.h"
 #include "history/lab/LabPublisher.h"
 #include "history/lab/MqttClient.h"
 #include "platform/Runtime.h"
@@ -86,12 +87,16 @@ std::unique_ptr<Lab> Lab::Start(const LabOptions& options, const std::string& hi
     std::lock_guard lock(lab->publisherMutex_);
     lab->acknowledgements_ = lab->publisher_.get();
   }
+  // The rows this program's writer commits are sent at once, not at the publisher's next look
+  // at the file.
+  lab->commits_ = std::make_unique<HistoryCommitWatch>([self] { self->HistoryCommitted(); });
   running = self;
   return lab;
 }
 
 Lab::~Lab() {
   if (running == this) running = nullptr;
+  commits_.reset();  // waits for a wake-up in progress
   if (publisher_) {
     if (client_ && client_->Connected()) publisher_->Drain(kDrainAtEnd);
     {

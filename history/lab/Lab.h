@@ -18,6 +18,7 @@
 #include "history/lab/LabOptions.h"
 #include "platform/Types.h"
 
+class HistoryCommitWatch;
 class LabPublisher;
 class MessageQueue;
 class LabWindow;
@@ -56,7 +57,8 @@ class Lab {
   Lab(const Lab&) = delete;
   Lab& operator=(const Lab&) = delete;
 
-  // Any thread: the history's writer has committed.
+  // Any thread: the history's writer has committed (the writer of this program calls it
+  // through its commit watch).
   void HistoryCommitted();
   LabState State() const;
   // The lab that runs, for the window's menu; nullptr when none.
@@ -79,6 +81,8 @@ class Lab {
   HWND hwnd_ = kNoWindow;          // the lab's window there
   std::unique_ptr<MqttClient> client_;
   std::unique_ptr<LabPublisher> publisher_;
+  // Wakes the publisher after each commit of the history's writer in this program.
+  std::unique_ptr<HistoryCommitWatch> commits_;
   // Where the network thread hands the broker's acknowledgements; null once the publisher is
   // ending. Guarded by publisherMutex_, held for the whole hand-over.
   std::mutex publisherMutex_;

@@ -2,8 +2,9 @@
 // outbox, in id order, hands it to the client while fewer than `window` messages wait for
 // their acknowledgement, and keeps the last acknowledged row of each table in the history, at
 // most every `saveEvery` and once more at the end. The rows are read again after a wake-up
-// (the history's writer has committed), after an acknowledgement made room, and whenever the
-// history's data version shows another connection's commit (polled every `poll`).
+// (this program's history writer has committed), after an acknowledgement made room, and
+// whenever the history's data version shows another connection's commit (polled every `poll`:
+// another program writing the same history; this program's own rows never wait for it).
 #pragma once
 
 #include <chrono>
@@ -29,7 +30,7 @@ class LabPublisher {
     // for every message queued and acknowledged, so a larger window costs processor time per
     // message; 128 keeps a loopback or LAN broker busy (128 per round trip).
     std::size_t window = 128;
-    std::chrono::milliseconds poll{5};
+    std::chrono::milliseconds poll{200};
     std::chrono::milliseconds saveEvery{100};
     std::chrono::milliseconds retryOpen{200};
   };

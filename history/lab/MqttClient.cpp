@@ -78,6 +78,9 @@ bool MqttClient::Configure(std::string* error) {
   // Publish is called from other threads than the network thread.
   mosquitto_threaded_set(m, true);
   mosquitto_int_option(m, MOSQ_OPT_SEND_MAXIMUM, static_cast<int>(settings_.inFlight));
+  // Each message leaves at once rather than being held back to join the next (Nagle): a frame
+  // stored is to reach the lab within milliseconds.
+  mosquitto_int_option(m, MOSQ_OPT_TCP_NODELAY, 1);
   mosquitto_connect_callback_set(m, &MqttClient::OnConnect);
   mosquitto_disconnect_callback_set(m, &MqttClient::OnDisconnect);
   mosquitto_publish_callback_set(m, &MqttClient::OnPublish);

@@ -2,11 +2,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
+#include "history/HistoryCommits.h"
 #include "history/HistoryFile.h"
 #include "history/HistoryQueries.h"
 #include "history/HistoryRecorder.h"
@@ -155,6 +160,41 @@ TEST_F(HistoryFolder, TheLimitTakesTheOldestSweepsFirstAndTheFileStaysWithinIt) 
   EXPECT_EQ(Count(path, "SELECT count(*) FROM exchanges WHERE sweep < (SELECT min(id) FROM sweeps)"), 0);
   EXPECT_EQ(Count(path, "SELECT count(*) FROM exchanges") % 30, 0) << "whole sweeps go";
   EXPECT_GT(Count(path, "SELECT count(*) FROM exchanges"), 300);
+}
+
+// The lab's publisher sends a row as soon as the writer says it committed it: a frame's row is
+// committed without a flush, and every watch that still exists hears of it.
+TEST_F(HistoryFolder, AStoredFramesRowIsCommittedUnaskedAndTheCommitAnnounced) {
+  const fs::path path = folder_ / "h.sqlite";
+  auto recorder = Recorder(path);
+  ASSERT_TRUE(recorder);
+  std::mutex mutex;
+  std::condition_variable announced;
+  int commits = 0;
+  HistoryCommitWatch watch([&] {
+    std::lock_guard lock(mutex);
+    ++commits;
+    announced.notify_all();
+  });
+  std::atomic<int> heardAfterItsEnd{0};
+  std::make_unique<HistoryCommitWatch>([&] { ++heardAfterItsEnd; }).reset();
+
+  const std::uint8_t frame[] = {2, 0x10, 0xF0};
+  recorder->Requested(4, Trigger::Key, {1, std::make_shared<const std::string>("tty:pts/7")});
+  recorder->FrameStored(frame, sizeof frame);
+  // Each announcement is looked into until one follows the row's commit; the recorder is
+  // never asked to commit.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int seen = 0;
+  bool committed = false;
+  while (!committed) {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(announced.wait_until(lock, deadline, [&] { return commits > seen; })) << "no commit announced";
+    seen = commits;
+    lock.unlock();
+    committed = Count(path, "SELECT count(*) FROM exchanges WHERE outcome = 'frame' AND device = 'tty:pts/7'") == 1;
+  }
+  EXPECT_EQ(heardAfterItsEnd, 0);
 }
 
 TEST(HistoryWords, SizesIntervalsAndTimes) {
