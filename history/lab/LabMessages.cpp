@@ -57,7 +57,7 @@ std::string SweepTopic(const std::string& bench, const std::string& port) {
 }
 std::string RequestFilter(const std::string& bench) { return "velnor/" + bench + "/+/request"; }
 
-std::string ExchangePayload(const ExchangeRow& row) {
+std::string ExchangePayload(const LabExchange& row) {
   // Keys in the order the contract lists them.
   nlohmann::ordered_json payload;
   payload["id"] = row.id;
@@ -72,7 +72,7 @@ std::string ExchangePayload(const ExchangeRow& row) {
   return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string SweepPayload(const SweepRow& row) {
+std::string SweepPayload(const LabSweep& row) {
   nlohmann::ordered_json payload;
   payload["id"] = row.id;
   payload["started"] = UtcMilliseconds(row.startedNs);

@@ -8,7 +8,7 @@
 #include <vector>
 
 // One row of `exchanges`, as the lab publishes it.
-struct ExchangeRow {
+struct LabExchange {
   std::int64_t id = 0;
   std::string port;  // COM1..COM8
   std::string device;
@@ -23,7 +23,7 @@ struct ExchangeRow {
 };
 
 // One row of `sweeps` with the number of frames stored in it.
-struct SweepRow {
+struct LabSweep {
   std::int64_t id = 0;
   std::string port;
   std::int64_t startedNs = 0;
@@ -41,8 +41,8 @@ std::string SweepTopic(const std::string& bench, const std::string& port);
 // The filter that takes the requests of every port of the bench.
 std::string RequestFilter(const std::string& bench);
 
-std::string ExchangePayload(const ExchangeRow& row);
-std::string SweepPayload(const SweepRow& row);
+std::string ExchangePayload(const LabExchange& row);
+std::string SweepPayload(const LabSweep& row);
 
 inline constexpr const char* kOnline = "online";
 inline constexpr const char* kOffline = "offline";

@@ -138,7 +138,7 @@ LabOutbox::Batch LabOutbox::Ready(const Marks& after, std::size_t limit) {
         exchangesCaughtUp = false;
         break;
       }
-      ExchangeRow row;
+      LabExchange row;
       row.id = sqlite3_column_int64(exchanges_, 0);
       row.port = Text(exchanges_, 1);
       row.device = Text(exchanges_, 2);
@@ -164,7 +164,7 @@ LabOutbox::Batch LabOutbox::Ready(const Marks& after, std::size_t limit) {
     sqlite3_bind_int64(sweeps_, 2, static_cast<sqlite3_int64>(room));
     while (sqlite3_step(sweeps_) == SQLITE_ROW) {
       if (sqlite3_column_type(sweeps_, 4) == SQLITE_NULL) break;
-      SweepRow row;
+      LabSweep row;
       row.id = sqlite3_column_int64(sweeps_, 0);
       // An exchange of this sweep not yet taken keeps the sweep back.
       if (!exchangesCaughtUp) {

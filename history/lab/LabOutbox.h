@@ -26,8 +26,8 @@ class LabOutbox {
     bool operator==(const Marks&) const = default;
   };
   struct Batch {
-    std::vector<ExchangeRow> exchanges;
-    std::vector<SweepRow> sweeps;
+    std::vector<LabExchange> exchanges;
+    std::vector<LabSweep> sweeps;
   };
 
   // Opens the history at `path` for the broker `brokerKey` and bench `bench`, making the lab's

@@ -133,13 +133,13 @@ void LabPublisher::SendReady() {
     (sweep ? sent_.sweep : sent_.exchange) = id;
     return true;
   };
-  for (const ExchangeRow& row : batch.exchanges) {
+  for (const LabExchange& row : batch.exchanges) {
     if (!hand(false, row.id, ExchangeTopic(settings_.bench, row.port), ExchangePayload(row))) {
       moreReady_ = true;  // refused for now: the rest goes in order, later
       return;
     }
   }
-  for (const SweepRow& row : batch.sweeps) {
+  for (const LabSweep& row : batch.sweeps) {
     if (!hand(true, row.id, SweepTopic(settings_.bench, row.port), SweepPayload(row))) {
       moreReady_ = true;
       return;

@@ -15,7 +15,7 @@ TEST(LabMessages, TimesAreUtcWithMilliseconds) {
 }
 
 TEST(LabMessages, AnExchangeAsTheContractWritesIt) {
-  ExchangeRow row;
+  LabExchange row;
   row.id = 123;
   row.port = "COM1";
   row.device = "usb:0403:6001:A1B2";
@@ -34,7 +34,7 @@ TEST(LabMessages, AnExchangeAsTheContractWritesIt) {
 }
 
 TEST(LabMessages, WhatAnExchangeLacksIsNull) {
-  ExchangeRow row;
+  LabExchange row;
   row.id = 9;
   row.port = "COM2";
   row.device = "tty:ttyS0";
@@ -48,7 +48,7 @@ TEST(LabMessages, WhatAnExchangeLacksIsNull) {
 }
 
 TEST(LabMessages, ASweep) {
-  SweepRow row{7, "COM1", kAt, kAt + 1'500'000'000, "complete", 30};
+  LabSweep row{7, "COM1", kAt, kAt + 1'500'000'000, "complete", 30};
   EXPECT_EQ(SweepPayload(row),
             R"({"id":7,"started":"2026-12-12T14:03:00.120Z","ended":"2026-12-12T14:03:01.620Z","outcome":"complete","frames":30})");
   EXPECT_EQ(SweepTopic("b", "COM3"), "velnor/b/COM3/sweep");
