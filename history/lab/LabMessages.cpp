@@ -8,6 +8,11 @@
 
 namespace {
 
+// One line, keys as set; a text that is not UTF-8 (a device's odd name) is kept with U+FFFD.
+std::string Compact(const nlohmann::ordered_json& payload) {
+  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 nlohmann::json TimeOrNull(const std::optional<std::int64_t>& ns) {
   return ns ? nlohmann::json(UtcMilliseconds(*ns)) : nlohmann::json(nullptr);
 }
@@ -69,7 +74,7 @@ std::string ExchangePayload(const LabExchange& row) {
   payload["sweep"] = row.sweep ? nlohmann::json(*row.sweep) : nlohmann::json(nullptr);
   payload["outcome"] = row.outcome;
   payload["frame"] = row.hasFrame ? nlohmann::json(LowerHex(row.frame)) : nlohmann::json(nullptr);
-  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return Compact(payload);
 }
 
 std::string SweepPayload(const LabSweep& row) {
@@ -79,7 +84,7 @@ std::string SweepPayload(const LabSweep& row) {
   payload["ended"] = TimeOrNull(row.endedNs);
   payload["outcome"] = row.outcome;
   payload["frames"] = row.frames;
-  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return Compact(payload);
 }
 
 std::optional<LabRequest> ParseRequest(const std::string& bench, const std::string& topic, const std::string& payload) {

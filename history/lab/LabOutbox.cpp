@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include "history/HistoryFile.h"
+#include "history/HistoryQueries.h"
+
 namespace {
 
-constexpr int kApplicationId = 0x564C4E52;  // "VLNR": the file is a history
 constexpr int kBusyTimeoutMs = 5000;
 
 constexpr const char* kLabTable =
@@ -69,7 +71,7 @@ std::unique_ptr<LabOutbox> LabOutbox::Open(const std::string& path, const std::s
   if (sqlite3_open_v2(path.c_str(), &outbox->reader_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return fail(outbox->reader_, "cannot be read");
   sqlite3_busy_timeout(outbox->reader_, kBusyTimeoutMs);
-  if (SingleInt(outbox->reader_, "PRAGMA application_id") != kApplicationId) return fail(nullptr, "not a history");
+  if (SingleInt(outbox->reader_, "PRAGMA application_id") != kHistoryApplicationId) return fail(nullptr, "not a history");
   if (sqlite3_open_v2(path.c_str(), &outbox->writer_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return fail(outbox->writer_, "cannot be written");
   sqlite3_busy_timeout(outbox->writer_, kBusyTimeoutMs);
@@ -78,8 +80,7 @@ std::unique_ptr<LabOutbox> LabOutbox::Open(const std::string& path, const std::s
 
   sqlite3* r = outbox->reader_;
   if (!Prepare(r,
-               "SELECT id, port, device, sensor, trigger, requested_ns, stored_ns, sweep, outcome, frame"
-               " FROM exchanges WHERE id > ?1 ORDER BY id LIMIT ?2",
+               (std::string(kExchangeColumns) + " WHERE id > ?1 ORDER BY id LIMIT ?2").c_str(),
                &outbox->exchanges_) ||
       !Prepare(r,
                "SELECT id, port, started_ns, ended_ns, outcome FROM sweeps WHERE id > ?1 ORDER BY id LIMIT ?2",
@@ -138,21 +139,19 @@ LabOutbox::Batch LabOutbox::Ready(const Marks& after, std::size_t limit) {
         exchangesCaughtUp = false;
         break;
       }
+      const ExchangeRow read = ExchangeAt(exchanges_);
       LabExchange row;
-      row.id = sqlite3_column_int64(exchanges_, 0);
-      row.port = Text(exchanges_, 1);
-      row.device = Text(exchanges_, 2);
-      row.sensor = Text(exchanges_, 3);
-      row.trigger = Text(exchanges_, 4);
-      row.requestedNs = sqlite3_column_int64(exchanges_, 5);
-      row.storedNs = OptionalInt(exchanges_, 6);
-      row.sweep = OptionalInt(exchanges_, 7);
-      row.outcome = Text(exchanges_, 8);
-      if (sqlite3_column_type(exchanges_, 9) != SQLITE_NULL) {
-        row.hasFrame = true;
-        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(exchanges_, 9));
-        row.frame.assign(bytes, bytes + sqlite3_column_bytes(exchanges_, 9));
-      }
+      row.id = read.id;
+      row.port = read.port;
+      row.device = read.device;
+      row.sensor = read.sensor;
+      row.trigger = read.trigger;
+      row.requestedNs = read.requestedNs;
+      row.storedNs = read.storedNs;
+      row.sweep = read.sweep;
+      row.outcome = read.outcome;
+      row.hasFrame = sqlite3_column_type(exchanges_, 9) != SQLITE_NULL;
+      row.frame.assign(read.frame.begin(), read.frame.end());
       lastExchange = row.id;
       batch.exchanges.push_back(std::move(row));
     }
