@@ -45,21 +45,7 @@ std::span<const std::uint8_t> BlobOf(sqlite3_stmt* statement, int column) {
                : std::span<const std::uint8_t>();
 }
 
-ExchangeEntry EntryOf(sqlite3_stmt* statement) {
-  const ExchangeRow row = ExchangeAt(statement);
-  ExchangeEntry entry;
-  entry.id = row.id;
-  entry.requestedNs = row.requestedNs;
-  entry.storedNs = row.storedNs;
-  entry.port = row.port;
-  entry.device = row.device;
-  entry.sensor = row.sensor.empty() ? '?' : row.sensor[0];
-  entry.trigger = row.trigger;
-  entry.sweep = row.sweep;
-  entry.outcome = row.outcome;
-  entry.frame.assign(row.frame.begin(), row.frame.end());
-  return entry;
-}
+ExchangeEntry EntryOf(sqlite3_stmt* statement) { return EntryOf(ExchangeAt(statement)); }
 
 }  // namespace
 

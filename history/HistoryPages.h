@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "history/HistoryQueries.h"
 #include "history/Sqlite.h"
 
 
@@ -25,20 +26,6 @@ struct ExchangeSelection {
   std::optional<std::int64_t> newestId;
 
   bool TakesEveryRow() const { return sensors.empty() && outcomes.empty() && !sinceNs && !untilNs; }
-};
-
-// One exchange as the view lists it.
-struct ExchangeEntry {
-  std::int64_t id = 0;
-  std::int64_t requestedNs = 0;
-  std::optional<std::int64_t> storedNs;
-  std::string port;
-  std::string device;
-  char sensor = '0';
-  std::string trigger;
-  std::optional<std::int64_t> sweep;
-  std::string outcome;
-  std::vector<std::uint8_t> frame;  // the length byte first; empty unless a frame was stored
 };
 
 class HistoryPages {

@@ -32,6 +32,21 @@ ExchangeRow ExchangeAt(sqlite3_stmt* statement) {
   return row;
 }
 
+ExchangeEntry EntryOf(const ExchangeRow& row) {
+  ExchangeEntry entry;
+  entry.id = row.id;
+  entry.requestedNs = row.requestedNs;
+  entry.storedNs = row.storedNs;
+  entry.port = row.port;
+  entry.device = row.device;
+  entry.sensor = row.sensor.empty() ? '?' : row.sensor[0];
+  entry.trigger = row.trigger;
+  entry.sweep = row.sweep;
+  entry.outcome = row.outcome;
+  entry.frame.assign(row.frame.begin(), row.frame.end());
+  return entry;
+}
+
 bool ForEachSweep(SqliteConnection& db, const std::function<bool(const SweepRow&)>& take, std::string* reason) {
   // The count runs on the index of a sweep's rows by outcome, without reading the rows.
   SqliteStatement query(db,

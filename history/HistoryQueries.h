@@ -36,6 +36,23 @@ struct ExchangeRow {
   std::span<const std::uint8_t> frame;
 };
 
+// An exchange that owns its texts and bytes: kept past the statement that read it (the view's
+// pages, the lab's batches).
+struct ExchangeEntry {
+  std::int64_t id = 0;
+  std::int64_t requestedNs = 0;
+  std::optional<std::int64_t> storedNs;
+  std::string port;
+  std::string device;
+  char sensor = '0';
+  std::string trigger;
+  std::optional<std::int64_t> sweep;
+  std::string outcome;
+  std::vector<std::uint8_t> frame;  // the length byte first; empty unless a frame was stored
+};
+
+ExchangeEntry EntryOf(const ExchangeRow& row);
+
 // The columns of an exchange as every reader selects them, in the order ExchangeAt reads them.
 constexpr const char* kExchangeColumns =
     "SELECT id, requested_ns, stored_ns, port, device, sensor, trigger, sweep, outcome, frame FROM exchanges";

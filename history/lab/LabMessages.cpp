@@ -62,18 +62,18 @@ std::string SweepTopic(const std::string& bench, const std::string& port) {
 }
 std::string RequestFilter(const std::string& bench) { return "velnor/" + bench + "/+/request"; }
 
-std::string ExchangePayload(const LabExchange& row) {
+std::string ExchangePayload(const ExchangeEntry& row) {
   // Keys in the order the contract lists them.
   nlohmann::ordered_json payload;
   payload["id"] = row.id;
   payload["requested"] = UtcMilliseconds(row.requestedNs);
   payload["stored"] = TimeOrNull(row.storedNs);
   payload["device"] = row.device;
-  payload["sensor"] = row.sensor;
+  payload["sensor"] = std::string(1, row.sensor);
   payload["trigger"] = row.trigger;
   payload["sweep"] = row.sweep ? nlohmann::json(*row.sweep) : nlohmann::json(nullptr);
   payload["outcome"] = row.outcome;
-  payload["frame"] = row.hasFrame ? nlohmann::json(LowerHex(row.frame)) : nlohmann::json(nullptr);
+  payload["frame"] = !row.frame.empty() ? nlohmann::json(LowerHex(row.frame)) : nlohmann::json(nullptr);
   return Compact(payload);
 }
 

@@ -7,20 +7,7 @@
 #include <string>
 #include <vector>
 
-// One row of `exchanges`, as the lab publishes it.
-struct LabExchange {
-  std::int64_t id = 0;
-  std::string port;  // COM1..COM8
-  std::string device;
-  std::string sensor;
-  std::string trigger;
-  std::int64_t requestedNs = 0;
-  std::optional<std::int64_t> storedNs;
-  std::optional<std::int64_t> sweep;
-  std::string outcome;
-  std::vector<std::uint8_t> frame;  // empty: none
-  bool hasFrame = false;
-};
+#include "history/HistoryQueries.h"
 
 // One row of `sweeps` with the number of frames stored in it.
 struct LabSweep {
@@ -41,7 +28,7 @@ std::string SweepTopic(const std::string& bench, const std::string& port);
 // The filter that takes the requests of every port of the bench.
 std::string RequestFilter(const std::string& bench);
 
-std::string ExchangePayload(const LabExchange& row);
+std::string ExchangePayload(const ExchangeEntry& row);
 std::string SweepPayload(const LabSweep& row);
 
 inline constexpr const char* kOnline = "online";

@@ -139,21 +139,8 @@ LabOutbox::Batch LabOutbox::Ready(const Marks& after, std::size_t limit) {
         exchangesCaughtUp = false;
         break;
       }
-      const ExchangeRow read = ExchangeAt(exchanges_);
-      LabExchange row;
-      row.id = read.id;
-      row.port = read.port;
-      row.device = read.device;
-      row.sensor = read.sensor;
-      row.trigger = read.trigger;
-      row.requestedNs = read.requestedNs;
-      row.storedNs = read.storedNs;
-      row.sweep = read.sweep;
-      row.outcome = read.outcome;
-      row.hasFrame = sqlite3_column_type(exchanges_, 9) != SQLITE_NULL;
-      row.frame.assign(read.frame.begin(), read.frame.end());
-      lastExchange = row.id;
-      batch.exchanges.push_back(std::move(row));
+      batch.exchanges.push_back(EntryOf(ExchangeAt(exchanges_)));
+      lastExchange = batch.exchanges.back().id;
     }
   }
   const std::size_t room = limit - batch.exchanges.size();

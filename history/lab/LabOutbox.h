@@ -26,7 +26,7 @@ class LabOutbox {
     bool operator==(const Marks&) const = default;
   };
   struct Batch {
-    std::vector<LabExchange> exchanges;
+    std::vector<ExchangeEntry> exchanges;
     std::vector<LabSweep> sweeps;
   };
 

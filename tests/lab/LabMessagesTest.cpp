@@ -15,18 +15,17 @@ TEST(LabMessages, TimesAreUtcWithMilliseconds) {
 }
 
 TEST(LabMessages, AnExchangeAsTheContractWritesIt) {
-  LabExchange row;
+  ExchangeEntry row;
   row.id = 123;
   row.port = "COM1";
   row.device = "usb:0403:6001:A1B2";
-  row.sensor = "5";
+  row.sensor = '5';
   row.trigger = "sweep";
   row.requestedNs = kAt;
   row.storedNs = kAt + 12'000'000;
   row.sweep = 7;
   row.outcome = "frame";
   row.frame = {0x8e, 0x88, 0x83, 0x0A};
-  row.hasFrame = true;
   EXPECT_EQ(ExchangePayload(row),
             R"({"id":123,"requested":"2026-12-12T14:03:00.120Z","stored":"2026-12-12T14:03:00.132Z",)"
             R"("device":"usb:0403:6001:A1B2","sensor":"5","trigger":"sweep","sweep":7,"outcome":"frame","frame":"8e88830a"})");
@@ -34,11 +33,11 @@ TEST(LabMessages, AnExchangeAsTheContractWritesIt) {
 }
 
 TEST(LabMessages, WhatAnExchangeLacksIsNull) {
-  LabExchange row;
+  ExchangeEntry row;
   row.id = 9;
   row.port = "COM2";
   row.device = "tty:ttyS0";
-  row.sensor = "T";
+  row.sensor = 'T';
   row.trigger = "button";
   row.requestedNs = kAt;
   row.outcome = "timeout";
