@@ -5,9 +5,9 @@
 #include "app/FileMessages.h"
 #include "app/MainDlg.h"
 #include "history/HistoryRecorder.h"
-#include "schedule/SweepSchedule.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
+#include "schedule/SweepSchedule.h"
 #include "serial/SerialLink.h"
 
 namespace {
@@ -99,8 +99,7 @@ void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
     if (IsSensorNumber(m_nSweepIndex)) {
       m_requestTrigger = Trigger::Sweep;
       RequestSensor(m_nSweepIndex, kButtonTick);
-    }
-    else if (m_bSweepMode == 1) {
+    } else if (m_bSweepMode == 1) {
       m_bSweepMode = 0;
       FinishSweep();
     }

@@ -156,10 +156,10 @@ class CMainDlg : public CDialog, public CompareOverlayTarget {
   void DrawCompareOverlay(CDC* pDC);
 
   // Control-bound members.
-  CEdit m_editTotal;    // 1075 "Total"
-  CStatic m_staticInfo; // 1082, the hidden status line
-  CEdit m_editData;     // 1035, the listing
-  int m_nPaintMode;     // 0 "Continue" (lines), 1 "Disperse" (dots)
+  CEdit m_editTotal;     // 1075 "Total"
+  CStatic m_staticInfo;  // 1082, the hidden status line
+  CEdit m_editData;      // 1035, the listing
+  int m_nPaintMode;      // 0 "Continue" (lines), 1 "Disperse" (dots)
   std::string m_strData;
   int m_nEnd;
   int m_nStart;

@@ -16,10 +16,15 @@
 void CMainDlg::StartHistory() {
   MessageQueue& queue = Runtime::Current().Queue();
   const HWND window = m_hWnd;
-  m_pStopSignals = std::make_unique<StopSignalTarget>(queue, MSG{window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0});
+  m_pStopSignals =
+      std::make_unique<StopSignalTarget>(queue, MSG{window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0});
   std::string failure;
   m_pHistory = OpenHistory(
-      HistoryOptions::Process(), [&queue, window] { queue.Post(MSG{window, WM_HISTORY_FAILED, 0, 0}); }, &failure);
+      HistoryOptions::Process(),
+      [&queue, window] {
+        queue.Post(MSG{window, WM_HISTORY_FAILED, 0, 0});
+      },
+      &failure);
   if (!failure.empty()) MessageBox(failure, nullptr, MB_ICONWARNING);
 }
 

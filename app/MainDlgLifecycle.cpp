@@ -5,8 +5,8 @@
 #include "app/MainDlg.h"
 #include "history/HistoryRecorder.h"
 #include "platform/StopSignals.h"
-#include "schedule/SweepSchedule.h"
 #include "platform/WinApp.h"
+#include "schedule/SweepSchedule.h"
 #include "serial/ConfigFile.h"
 
 CMainDlg::CMainDlg(CWnd* pParent)

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-constexpr int kSensorCount = 30;   // sensors 0..29, characters '0'..'9' and 'A'..'T'
-constexpr int kRowLength = 255;    // a frame row: position 0 the length, 1..254 the samples
+constexpr int kSensorCount = 30;        // sensors 0..29, characters '0'..'9' and 'A'..'T'
+constexpr int kRowLength = 255;         // a frame row: position 0 the length, 1..254 the samples
 constexpr int kSensorListEntries = 31;  // "SENSOR 0".."SENSOR T" and "SENSOR Z", which names none
 
 constexpr bool IsSensorNumber(int n) { return n >= 0 && n < kSensorCount; }

@@ -155,10 +155,13 @@ void BM_HistorySweepsListing(benchmark::State& state) {
   auto db = OpenHistoryForReading(history.string(), &reason);
   for (auto _ : state) {
     std::int64_t frames = 0;
-    ForEachSweep(*db, [&](const SweepRow& row) {
-      frames += row.frames;
-      return true;
-    }, &reason);
+    ForEachSweep(
+        *db,
+        [&](const SweepRow& row) {
+          frames += row.frames;
+          return true;
+        },
+        &reason);
     if (frames != 3'000'000) state.SkipWithError("not every frame counted");
   }
   state.SetItemsProcessed(state.iterations() * 100'000);

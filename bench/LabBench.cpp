@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include "history/lab/LabPublisher.h"
 #include "history/lab/MqttClient.h"
@@ -30,7 +30,8 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 // The client and the publisher as the program makes them.
@@ -170,9 +171,11 @@ void Backlog(const fs::path& dir, int count, std::size_t window) {
   const double cpu = ProcessCpuSeconds() - cpuBefore;
   const double sent = std::chrono::duration<double>(acknowledged - start).count();
   const double received = std::chrono::duration<double>(delivered - start).count();
-  std::printf("backlog of %d, %zu in flight: acknowledged by the broker in %.2f s (%.0f msg/s), all at the subscriber in %.2f s (%.0f msg/s); "
-              "processor time of bench and subscriber %.1f us per message\n",
-              count, window, sent, count / sent, received, subscriber.All().size() / received, cpu * 1e6 / count);
+  std::printf(
+      "backlog of %d, %zu in flight: acknowledged by the broker in %.2f s (%.0f msg/s), all at the subscriber in %.2f "
+      "s (%.0f msg/s); "
+      "processor time of bench and subscriber %.1f us per message\n",
+      count, window, sent, count / sent, received, subscriber.All().size() / received, cpu * 1e6 / count);
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ void PaintView(benchmark::State& state, int frames, int displayMode, int paintMo
       ShowReadoutAndCursors(session, dlg);
       if (PlotReadoutOf(dlg).size() < 7) state.SkipWithError("no readout with the span's figures");
     }
-    PaintAgainstFill(state, session, dlg, [&] { dlg.m_nDisplayMode = displayMode; },
-                     plotOnly ? &dlg.m_rcPlot : nullptr);
+    PaintAgainstFill(
+        state, session, dlg, [&] { dlg.m_nDisplayMode = displayMode; }, plotOnly ? &dlg.m_rcPlot : nullptr);
   });
 }
 

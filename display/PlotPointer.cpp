@@ -115,7 +115,8 @@ ShownTraces CMainDlg::TracesOfView(std::uint8_t mode) const {
     case 2: {
       if (m_frameCount[s] == 0) return {};
       std::vector<BYTE> levels(static_cast<std::size_t>(n));
-      for (int k = 1; k <= n; ++k) levels[static_cast<std::size_t>(k - 1)] = AverageLevel(m_sums[s][k], m_frameCount[s]);
+      for (int k = 1; k <= n; ++k)
+        levels[static_cast<std::size_t>(k - 1)] = AverageLevel(m_sums[s][k], m_frameCount[s]);
       return {{"Average", std::move(levels)}};
     }
     default:

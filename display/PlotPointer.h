@@ -14,7 +14,7 @@
 class CWnd;
 
 struct PlotPointer {
-  std::optional<POINT> pointer;    // where the pointer is, while it is over the plot
+  std::optional<POINT> pointer;  // where the pointer is, while it is over the plot
   PlotCursors cursors;
   ShownTraces shown;               // what the last paint drew
   std::vector<std::string> lines;  // the readout as shown; none while it is hidden

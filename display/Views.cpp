@@ -18,9 +18,17 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 // One line of the listing, as "%04d:0X%02X\r\n" makes it.
 void AppendListingLine(std::string& listing, int position, BYTE sample) {
   constexpr char kHex[] = "0123456789ABCDEF";
-  const char line[] = {static_cast<char>('0' + position / 1000 % 10), static_cast<char>('0' + position / 100 % 10),
-                       static_cast<char>('0' + position / 10 % 10),   static_cast<char>('0' + position % 10),
-                       ':', '0', 'X', kHex[sample >> 4], kHex[sample & 0xF], '\r', '\n'};
+  const char line[] = {static_cast<char>('0' + position / 1000 % 10),
+                       static_cast<char>('0' + position / 100 % 10),
+                       static_cast<char>('0' + position / 10 % 10),
+                       static_cast<char>('0' + position % 10),
+                       ':',
+                       '0',
+                       'X',
+                       kHex[sample >> 4],
+                       kHex[sample & 0xF],
+                       '\r',
+                       '\n'};
   listing.append(line, sizeof line);
 }
 

@@ -63,11 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::array<std::unique_ptr<Row>, kSensorCount> rows;
   for (auto& row : rows) row = std::make_unique<Row>();
   std::size_t blocks = 0;
-  ScanSensorBlocks(text, [&](int sensor) -> auto& {
-    Require(IsSensorNumber(sensor), "a block names a sensor 0..29");
-    ++blocks;
-    return *rows[static_cast<std::size_t>(sensor)];
-  });
+  ScanSensorBlocks(
+      text, [&](int sensor) -> auto& {
+        Require(IsSensorNumber(sensor), "a block names a sensor 0..29");
+        ++blocks;
+        return *rows[static_cast<std::size_t>(sensor)];
+      });
 
   // Each block has a sensor character and a ']' of its own, so there are at most half as many
   // blocks as bytes.

@@ -33,7 +33,7 @@ std::unique_ptr<HistoryRecorder> OpenHistory(const HistoryOptions& options, std:
     *failure = HistoryNotKeptText(path, reason);
     return nullptr;
   }
-  auto writer = std::make_unique<HistoryWriter>(std::move(*db), options.limitBytes ? options.limitBytes : kDefaultHistoryLimit,
-                                                std::move(onFailure));
+  auto writer = std::make_unique<HistoryWriter>(
+      std::move(*db), options.limitBytes ? options.limitBytes : kDefaultHistoryLimit, std::move(onFailure));
   return std::make_unique<HistoryRecorder>(std::move(writer), path, HostName(), options.version);
 }

@@ -8,10 +8,10 @@
 #include <string>
 
 struct HistoryOptions {
-  bool keep = false;       // true unless --no-history; off until the program's entry turns it on
-  std::string path;        // empty: the default history
+  bool keep = false;             // true unless --no-history; off until the program's entry turns it on
+  std::string path;              // empty: the default history
   std::uint64_t limitBytes = 0;  // 0: the default limit
-  std::string version;     // the program's, for the session's row
+  std::string version;           // the program's, for the session's row
 
   static HistoryOptions& Process();
 };

@@ -164,9 +164,9 @@ std::optional<ExchangeEntry> HistoryPages::ById(std::int64_t id) {
   return std::move(rows.front());
 }
 
-bool HistoryPages::ForEachFrame(const ExchangeSelection& selection,
-                                const std::function<bool(std::int64_t, std::int64_t, char,
-                                                         std::span<const std::uint8_t>)>& take) {
+bool HistoryPages::ForEachFrame(
+    const ExchangeSelection& selection,
+    const std::function<bool(std::int64_t, std::int64_t, char, std::span<const std::uint8_t>)>& take) {
   const std::string sql = "SELECT id, requested_ns, sensor, frame FROM exchanges" + WhereClause(selection) +
                           " AND frame IS NOT NULL ORDER BY requested_ns, id";
   sqlite3_stmt* raw = nullptr;

@@ -14,7 +14,6 @@
 #include "history/HistoryQueries.h"
 #include "history/Sqlite.h"
 
-
 // What the view shows. Every part left empty takes every row.
 struct ExchangeSelection {
   std::string sensors;                  // the sensors' characters, '0'..'9', 'A'..'T'
@@ -47,14 +46,13 @@ class HistoryPages {
   std::int64_t CountNewerThan(const ExchangeSelection& selection, std::int64_t id);
 
   // Up to `limit` rows with ids below `belowId` (nullopt: from the newest), newest first.
-  std::vector<ExchangeEntry> Older(const ExchangeSelection& selection, std::optional<std::int64_t> belowId,
-                                   int limit);
+  std::vector<ExchangeEntry> Older(const ExchangeSelection& selection, std::optional<std::int64_t> belowId, int limit);
   // Up to `limit` rows with ids above `aboveId`, the nearest first, returned newest first.
   std::vector<ExchangeEntry> Newer(const ExchangeSelection& selection, std::int64_t aboveId, int limit);
   // Up to `limit` rows from position `position` (0: the newest) on, newest first; from the
   // nearer end of the `total` rows the selection takes, for a jump with nothing near it read.
-  std::vector<ExchangeEntry> FromPosition(const ExchangeSelection& selection, std::int64_t position,
-                                          std::int64_t total, int limit);
+  std::vector<ExchangeEntry> FromPosition(const ExchangeSelection& selection, std::int64_t position, std::int64_t total,
+                                          int limit);
   std::optional<ExchangeEntry> ById(std::int64_t id);
 
   // Every stored frame `selection` takes (only rows with a frame), oldest first: its id,

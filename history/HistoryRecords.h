@@ -33,7 +33,7 @@ struct PortOfRequest {
 struct ExchangeRecord {
   std::uint64_t sweep = 0;
   std::int64_t requestedNs = 0;
-  std::int64_t storedNs = 0;  // 0: no frame stored
+  std::int64_t storedNs = 0;            // 0: no frame stored
   const std::string* device = nullptr;  // the identity COM<port> stood for; null: none
   std::uint8_t port = 0;                // COM<port>; 0: no port was open
   char sensor = '0';

@@ -23,7 +23,8 @@ std::string UtcText(std::int64_t ns) {
   gmtime_r(&seconds, &parts);
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(ms - FloorDiv(ms, 1000) * 1000));
+                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                static_cast<int>(ms - FloorDiv(ms, 1000) * 1000));
   return text;
 }
 

@@ -117,9 +117,10 @@ bool HistoryWriter::Prepare() {
     Fail("the file is damaged (" + std::string(check.Text(0)) + ")");
     return false;
   }
-  insertExchange_ = SqliteStatement(db_,
-                                    "INSERT INTO exchanges(session, sweep, port, device, sensor, trigger, requested_ns, "
-                                    "stored_ns, outcome, frame) VALUES(?,?,?,?,?,?,?,?,?,?)");
+  insertExchange_ =
+      SqliteStatement(db_,
+                      "INSERT INTO exchanges(session, sweep, port, device, sensor, trigger, requested_ns, "
+                      "stored_ns, outcome, frame) VALUES(?,?,?,?,?,?,?,?,?,?)");
   insertSweep_ = SqliteStatement(db_, "INSERT INTO sweeps(session, port, started_ns) VALUES(?,?,?)");
   endSweep_ = SqliteStatement(db_, "UPDATE sweeps SET ended_ns = ?, outcome = ? WHERE id = ?");
   insertSession_ = SqliteStatement(db_, "INSERT INTO sessions(started_ns, host, version) VALUES(?,?,?)");

@@ -93,10 +93,20 @@ std::optional<std::uint64_t> ParseHistoryLimit(const std::string& text) {
   if (rest != end) {
     if (rest + 1 != end) return std::nullopt;
     switch (*rest) {
-      case 'K': case 'k': shift = 10; break;
-      case 'M': case 'm': shift = 20; break;
-      case 'G': case 'g': shift = 30; break;
-      default: return std::nullopt;
+      case 'K':
+      case 'k':
+        shift = 10;
+        break;
+      case 'M':
+      case 'm':
+        shift = 20;
+        break;
+      case 'G':
+      case 'g':
+        shift = 30;
+        break;
+      default:
+        return std::nullopt;
     }
   }
   if (number > (std::uint64_t{1} << 50) >> shift) return std::nullopt;

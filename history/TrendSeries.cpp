@@ -9,11 +9,11 @@
 
 bool ReadTrend(HistoryPages& pages, const ExchangeSelection& selection, Figure figure, TrendSeries& series) {
   series.clear();
-  return pages.ForEachFrame(selection, [&](std::int64_t id, std::int64_t requestedNs, char sensor,
-                                           std::span<const std::uint8_t> frame) {
-    series[sensor].push_back({requestedNs, id, FigureValue(FiguresOf(frame), figure)});
-    return true;
-  });
+  return pages.ForEachFrame(
+      selection, [&](std::int64_t id, std::int64_t requestedNs, char sensor, std::span<const std::uint8_t> frame) {
+        series[sensor].push_back({requestedNs, id, FigureValue(FiguresOf(frame), figure)});
+        return true;
+      });
 }
 
 std::pair<std::int64_t, std::int64_t> TimeSpanOf(const TrendSeries& series) {

@@ -138,8 +138,9 @@ std::vector<ArgumentOption> OptionTable(Reading& reading) {
       {"--history-limit", "SIZE",
        "keep the history within SIZE (500M, 2G; default 1G): the oldest\n"
        "sweeps and exchanges go first",
-       Expecting("--history-limit", "a size such as 500M or 2G, at least 64K",
-                 [&options](const std::string& value) { return Parsed(ParseHistoryLimit(value), options.historyLimit); })},
+       Expecting(
+           "--history-limit", "a size such as 500M or 2G, at least 64K",
+           [&options](const std::string& value) { return Parsed(ParseHistoryLimit(value), options.historyLimit); })},
       {"--mqtt", "URL",
        "publish every exchange and sweep of the history to the MQTT broker at\n"
        "URL, mqtt://[USER@]HOST[:PORT] (port 1883) or mqtts://... (TLS, port\n"
@@ -177,7 +178,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   Reading reading{options};
   parsed.error = ParseArguments(OptionTable(reading), arguments);
   if (!parsed.error.empty()) return parsed;
-  if (options.fromMenu && options.headless) parsed.error = "--from-menu starts the window; it does not go with --headless";
+  if (options.fromMenu && options.headless)
+    parsed.error = "--from-menu starts the window; it does not go with --headless";
   if (reading.historyGiven && options.noHistory) parsed.error = "--history and --no-history do not go together";
   if (reading.sweepsGiven && options.every.count() == 0) parsed.error = "--sweeps needs --every";
   if (parsed.error.empty()) parsed.error = CheckLab(reading.lab, options);
@@ -191,10 +193,18 @@ std::string UsageText(const std::string& program) {
          " [--headless] [--script FILE] [--port COMn=PATH]... [--simulate] [--reconnect] [--from-menu]\n"
          "              [--every DURATION [--sweeps N]] [--history FILE | --no-history] [--history-limit SIZE]\n"
          "              [--mqtt URL [--bench NAME] [--mqtt-ca FILE] [--mqtt-commands]] [--help] [--version]\n"
-         "  or:  " + program + " --list-ports [--port COMn=PATH]...\n"
-         "  or:  " + program + " history [--history FILE] sweeps\n"
-         "  or:  " + program + " history [--history FILE] export [--sensor S]... [--sweep N] [--since TIME] [--until TIME] FILE\n"
-         "  or:  " + program + " history [--history FILE] sweep-file N FILE\n"
+         "  or:  " +
+         program +
+         " --list-ports [--port COMn=PATH]...\n"
+         "  or:  " +
+         program +
+         " history [--history FILE] sweeps\n"
+         "  or:  " +
+         program +
+         " history [--history FILE] export [--sensor S]... [--sweep N] [--since TIME] [--until TIME] FILE\n"
+         "  or:  " +
+         program +
+         " history [--history FILE] sweep-file N FILE\n"
          "\n"
          "Options:\n" +
          OptionsHelp(OptionTable(unused), 22) +

@@ -53,4 +53,3 @@ bool RequestAsAClick(const LabRequest& request) {
 std::string LabStateText(const LabState& state) {
   return state.connected ? "connected" : "not connected: " + state.reason;
 }
-

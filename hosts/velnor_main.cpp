@@ -15,18 +15,18 @@
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/Script.h"
 #include "hosts/headless/ScriptSource.h"
-#include "platform/Utf8Text.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "serial/PortOptions.h"
 #include "platform/ProcessSetup.h"
 #include "platform/Runtime.h"
 #include "platform/SerialPortListing.h"
 #include "platform/SerialPortNames.h"
 #include "platform/StopSignals.h"
+#include "platform/Utf8Text.h"
 #include "res/ProgramResourceProvider.h"
 #include "res/ResourceLookup.h"
 #include "schedule/SweepSchedule.h"
+#include "serial/PortOptions.h"
 #include "sim/SimDevice.h"
 
 namespace {
@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  SerialPortNames::Instance().SetReport([title](const std::string& line) { std::cerr << title << ": " << line << std::endl; });
+  SerialPortNames::Instance().SetReport(
+      [title](const std::string& line) { std::cerr << title << ": " << line << std::endl; });
   for (const auto& [number, path] : options.ports) SerialPortNames::Instance().Assign(number, path);
   if (options.listPorts) {
     for (const std::string& line : PortListing(SerialPortNames::Instance())) std::cout << line << '\n';

@@ -25,7 +25,8 @@ const ArgumentOption* Find(const std::vector<ArgumentOption>& options, std::stri
 // CLI11 also reads "--name=VALUE", "-hREST" (a short option with more after it) and "--" (the
 // end of the options); here they are unknown arguments, as every spelling outside the table.
 // Returns the place of the first such argument where an option may stand, or the end.
-std::size_t FirstForeignSpelling(const std::vector<ArgumentOption>& options, const std::vector<std::string>& arguments) {
+std::size_t FirstForeignSpelling(const std::vector<ArgumentOption>& options,
+                                 const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (const ArgumentOption* option = Find(options, argument)) {
@@ -71,9 +72,8 @@ std::string ParseArguments(const std::vector<ArgumentOption>& options, const std
     const auto take = [&option](const std::string& value) {
       if (std::string why = option.take(value); !why.empty()) throw Refusal{std::move(why)};
     };
-    CLI::Option* added = option.value.empty()
-                             ? app.add_flag_function(names, [take](std::int64_t) { take(""); })
-                             : app.add_option_function<std::string>(names, take);
+    CLI::Option* added = option.value.empty() ? app.add_flag_function(names, [take](std::int64_t) { take(""); })
+                                              : app.add_option_function<std::string>(names, take);
     added->trigger_on_parse();  // in the order of the arguments, so that the first fault wins
   }
   const std::size_t foreign = FirstForeignSpelling(options, arguments);

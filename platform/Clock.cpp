@@ -4,8 +4,7 @@
 
 Clock::time_point RealClock::Now() const { return std::chrono::steady_clock::now(); }
 
-void RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                          time_point deadline) {
+void RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, time_point deadline) {
   if (deadline == time_point::max())
     cv.wait(lock);
   else
@@ -14,12 +13,9 @@ void RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_var
 
 void RealClock::Sleep(duration length) { std::this_thread::sleep_for(length); }
 
-Clock::time_point ManualClock::Now() const {
-  return time_point(std::chrono::steady_clock::duration(ticks_.load()));
-}
+Clock::time_point ManualClock::Now() const { return time_point(std::chrono::steady_clock::duration(ticks_.load())); }
 
-void ManualClock::WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&,
-                            time_point deadline) {
+void ManualClock::WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, time_point deadline) {
   if (deadline != time_point::max()) AdvanceTo(deadline);
 }
 

@@ -17,8 +17,7 @@ class Clock {
 
   // Blocks until `deadline` has come or `cv` is notified; `lock` holds cv's mutex. May return
   // early; callers re-check their condition.
-  virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                         time_point deadline) = 0;
+  virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, time_point deadline) = 0;
   // Lets `length` pass on the calling thread.
   virtual void Sleep(duration length) = 0;
 };
@@ -26,8 +25,7 @@ class Clock {
 class RealClock final : public Clock {
  public:
   time_point Now() const override;
-  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                 time_point deadline) override;
+  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, time_point deadline) override;
   void Sleep(duration length) override;
 };
 
@@ -36,8 +34,7 @@ class RealClock final : public Clock {
 class ManualClock final : public Clock {
  public:
   time_point Now() const override;
-  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                 time_point deadline) override;
+  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, time_point deadline) override;
   void Sleep(duration length) override { Advance(length); }
 
   void Advance(duration step);

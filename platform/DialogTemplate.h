@@ -12,26 +12,26 @@ enum class ControlKind {
   CheckBox,
   GroupBox,
   StaticText,
-  Icon,         // static icon control; text is the icon resource id in decimal
+  Icon,  // static icon control; text is the icon resource id in decimal
   Edit,
-  ComboBox,     // combo box with an edit field (drop-down)
+  ComboBox,  // combo box with an edit field (drop-down)
 };
 
 // Style bits of a control. Only those the layer or a host acts on are named.
 namespace ControlStyle {
 constexpr std::uint32_t None = 0;
-constexpr std::uint32_t Hidden = 1u << 0;       // created without WS_VISIBLE
-constexpr std::uint32_t Disabled = 1u << 1;     // WS_DISABLED
-constexpr std::uint32_t Group = 1u << 2;        // WS_GROUP: first control of a group
-constexpr std::uint32_t TabStop = 1u << 3;      // WS_TABSTOP: takes the focus
+constexpr std::uint32_t Hidden = 1u << 0;    // created without WS_VISIBLE
+constexpr std::uint32_t Disabled = 1u << 1;  // WS_DISABLED
+constexpr std::uint32_t Group = 1u << 2;     // WS_GROUP: first control of a group
+constexpr std::uint32_t TabStop = 1u << 3;   // WS_TABSTOP: takes the focus
 constexpr std::uint32_t DefaultButton = 1u << 4;
 constexpr std::uint32_t Border = 1u << 5;
 constexpr std::uint32_t ReadOnly = 1u << 6;
 constexpr std::uint32_t Multiline = 1u << 7;
 constexpr std::uint32_t VScroll = 1u << 8;
-constexpr std::uint32_t WantReturn = 1u << 9;   // Enter inserts a line break
-constexpr std::uint32_t AutoHScroll = 1u << 10; // text scrolls horizontally while typed
-constexpr std::uint32_t Sorted = 1u << 11;      // combo box list kept sorted
+constexpr std::uint32_t WantReturn = 1u << 9;    // Enter inserts a line break
+constexpr std::uint32_t AutoHScroll = 1u << 10;  // text scrolls horizontally while typed
+constexpr std::uint32_t Sorted = 1u << 11;       // combo box list kept sorted
 }  // namespace ControlStyle
 
 // Control id of controls that have none (labels, frames).
@@ -40,10 +40,10 @@ constexpr int IDC_STATIC = -1;
 struct ControlTemplate {
   int id = IDC_STATIC;
   ControlKind kind = ControlKind::StaticText;
-  std::string text;                 // UTF-8
-  int x = 0, y = 0, cx = 0, cy = 0; // dialog units
+  std::string text;                  // UTF-8
+  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   std::uint32_t style = ControlStyle::None;
-  std::vector<std::string> items;   // initial list entries of a combo box, in template order
+  std::vector<std::string> items;  // initial list entries of a combo box, in template order
 
   bool Has(std::uint32_t bits) const { return (style & bits) == bits; }
 };
@@ -61,9 +61,9 @@ constexpr std::uint32_t AppWindow = 1u << 6;  // own task-bar button
 
 struct DialogTemplate {
   int id = 0;
-  std::string caption;              // UTF-8
-  int x = 0, y = 0, cx = 0, cy = 0; // dialog units
-  std::string fontName;             // UTF-8
+  std::string caption;               // UTF-8
+  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  std::string fontName;              // UTF-8
   int fontPointSize = 9;
   std::uint32_t style = DialogStyle::None;
   std::vector<ControlTemplate> controls;  // in creation (tab) order

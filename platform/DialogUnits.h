@@ -5,9 +5,7 @@
 #include "platform/DialogTemplate.h"
 #include "platform/Types.h"
 
-constexpr int DialogUnitsToPixels(int units) {
-  return units >= 0 ? (units * 3 + 1) / 2 : -((-units * 3) / 2);
-}
+constexpr int DialogUnitsToPixels(int units) { return units >= 0 ? (units * 3 + 1) / 2 : -((-units * 3) / 2); }
 
 // The control's rectangle in its dialog's client area.
 constexpr RECT ControlRect(const ControlTemplate& control) {

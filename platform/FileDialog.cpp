@@ -10,7 +10,8 @@ std::vector<FileFilter> ParseFilter(const std::string& filter) {
     if (descriptionEnd == std::string::npos) break;
     const std::size_t patternEnd = filter.find('\0', descriptionEnd + 1);
     if (patternEnd == std::string::npos) break;
-    filters.push_back({filter.substr(at, descriptionEnd - at), filter.substr(descriptionEnd + 1, patternEnd - descriptionEnd - 1)});
+    filters.push_back(
+        {filter.substr(at, descriptionEnd - at), filter.substr(descriptionEnd + 1, patternEnd - descriptionEnd - 1)});
     at = patternEnd + 1;
   }
   return filters;

@@ -61,8 +61,7 @@ class Host {
   virtual void RunModalLoop(CDialog& dialog) = 0;
   // Shows a message box and returns the id of the button that closed it. While it is open,
   // sent messages and timers keep being dispatched.
-  virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption,
-                         UINT type) = 0;
+  virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
   virtual HWND GetFocus() const = 0;
   virtual void SetFocus(HWND control) = 0;
   // Shows a file-open dialog; true, with the chosen file's path, when the person chose one.

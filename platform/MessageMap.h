@@ -42,7 +42,10 @@ namespace msgmap {
 
 template <class T>
 MessageMapEntry<T> Command(int id, UINT code, void (T::*handler)()) {
-  return {WM_COMMAND, code, id, id, [handler](T& t, WPARAM, LPARAM) { (t.*handler)(); return LRESULT{0}; }};
+  return {WM_COMMAND, code, id, id, [handler](T& t, WPARAM, LPARAM) {
+            (t.*handler)();
+            return LRESULT{0};
+          }};
 }
 
 template <class T>
@@ -53,8 +56,10 @@ MessageMapEntry<T> BnClicked(int id, void (T::*handler)()) {
 // One handler for a range of controls; it is told which one.
 template <class T>
 MessageMapEntry<T> CommandRange(int firstId, int lastId, UINT code, void (T::*handler)(UINT)) {
-  return {WM_COMMAND, code, firstId, lastId,
-          [handler](T& t, WPARAM w, LPARAM) { (t.*handler)(LOWORD(w)); return LRESULT{0}; }};
+  return {WM_COMMAND, code, firstId, lastId, [handler](T& t, WPARAM w, LPARAM) {
+            (t.*handler)(LOWORD(w));
+            return LRESULT{0};
+          }};
 }
 
 template <class T>
@@ -64,7 +69,10 @@ MessageMapEntry<T> Message(UINT message, LRESULT (T::*handler)(WPARAM, LPARAM)) 
 
 template <class T>
 MessageMapEntry<T> Notice(UINT message, void (T::*handler)()) {
-  return {message, 0, 0, 0, [handler](T& t, WPARAM, LPARAM) { (t.*handler)(); return LRESULT{0}; }};
+  return {message, 0, 0, 0, [handler](T& t, WPARAM, LPARAM) {
+            (t.*handler)();
+            return LRESULT{0};
+          }};
 }
 
 // A mouse message: the keys and buttons held (MK_...) and the pointer in client coordinates.
@@ -78,13 +86,18 @@ MessageMapEntry<T> Mouse(UINT message, void (T::*handler)(UINT, POINT)) {
 
 template <class T>
 MessageMapEntry<T> SysCommand(void (T::*handler)(UINT, LPARAM)) {
-  return {WM_SYSCOMMAND, 0, 0, 0,
-          [handler](T& t, WPARAM w, LPARAM l) { (t.*handler)(static_cast<UINT>(w), l); return LRESULT{0}; }};
+  return {WM_SYSCOMMAND, 0, 0, 0, [handler](T& t, WPARAM w, LPARAM l) {
+            (t.*handler)(static_cast<UINT>(w), l);
+            return LRESULT{0};
+          }};
 }
 
 template <class T>
 MessageMapEntry<T> Timer(void (T::*handler)(UINT_PTR)) {
-  return {WM_TIMER, 0, 0, 0, [handler](T& t, WPARAM w, LPARAM) { (t.*handler)(w); return LRESULT{0}; }};
+  return {WM_TIMER, 0, 0, 0, [handler](T& t, WPARAM w, LPARAM) {
+            (t.*handler)(w);
+            return LRESULT{0};
+          }};
 }
 
 template <class T, class Icon>

@@ -8,8 +8,7 @@ namespace {
 RECT Union(const RECT& a, const RECT& b) {
   if (a.left >= a.right || a.top >= a.bottom) return b;
   if (b.left >= b.right || b.top >= b.bottom) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 }  // namespace
@@ -183,8 +182,8 @@ bool MessageQueue::DispatchOne(Clock::time_point timerHorizon) {
     return true;
   }
   const auto now = std::min(clock_.Now(), timerHorizon);
-  auto next = std::min_element(timers_.begin(), timers_.end(),
-                               [](const Timer& a, const Timer& b) { return a.due < b.due; });
+  auto next =
+      std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; });
   if (next == timers_.end() || next->due > now) return false;
   const auto missed = (clock_.Now() - next->due) / next->interval;
   next->due += next->interval * (missed + 1);

@@ -23,9 +23,7 @@ CDC::CDC(Surface& surface, const RECT& clip)
       pen_(&blackPen),
       brush_(&whiteBrush) {}
 
-void CDC::FillSolidRect(const RECT& rect, COLORREF colour) {
-  surface_.Fill(Intersect(rect, clip_), colour);
-}
+void CDC::FillSolidRect(const RECT& rect, COLORREF colour) { surface_.Fill(Intersect(rect, clip_), colour); }
 
 CPen* CDC::SelectObject(CPen* pen) { return std::exchange(pen_, pen); }
 
@@ -142,8 +140,7 @@ CPaintDC::CPaintDC(CWnd* window, Begun begun) : CDC(SurfaceOf(window), begun.are
 }
 
 CPaintDC::~CPaintDC() {
-  if (HostWindow* host = window_.GetHostWindow(); host && !IsEmpty(GetClipBox()))
-    host->SurfacePainted(GetClipBox());
+  if (HostWindow* host = window_.GetHostWindow(); host && !IsEmpty(GetClipBox())) host->SurfacePainted(GetClipBox());
 }
 
 CClientDC::CClientDC(CWnd* window, const RECT& area) : CDC(SurfaceOf(window), area), window_(*window) {}

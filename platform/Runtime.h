@@ -43,8 +43,7 @@ class Runtime {
 
   // Dispatches, waiting for work as the clock says, until `done` holds or `deadline` comes.
   // Returns whether `done` held. This is the nested loop of every modal thing.
-  bool PumpUntil(const std::function<bool()>& done,
-                 Clock::time_point deadline = Clock::time_point::max());
+  bool PumpUntil(const std::function<bool()>& done, Clock::time_point deadline = Clock::time_point::max());
 
  private:
   Host& host_;

@@ -32,13 +32,12 @@ struct StandardRate {
 };
 
 constexpr StandardRate kStandardRates[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
 constexpr const char* kInUse = "in use by another program";
@@ -48,8 +47,10 @@ std::string OpenFailure(const std::string& path, int error) {
   switch (error) {
     case ENOENT:
     case ENODEV:
-    case ENXIO: return "no such device: is the adapter plugged in?";
-    case EBUSY: return kInUse;  // TIOCEXCL set by the program that has it
+    case ENXIO:
+      return "no such device: is the adapter plugged in?";
+    case EBUSY:
+      return kInUse;  // TIOCEXCL set by the program that has it
     case EACCES:
     case EPERM: {
       // Serial devices belong to a group (dialout on Debian) that may read and write them.
@@ -62,7 +63,8 @@ std::string OpenFailure(const std::string& path, int error) {
       }
       return "Permission denied";
     }
-    default: return std::strerror(error);
+    default:
+      return std::strerror(error);
   }
 }
 
@@ -80,8 +82,8 @@ bool IsPseudoTerminal(int fd) {
 // goes: Linux turns IXON on for every tty it opens, and a reply is binary, so it would swallow
 // 0x11 and 0x13 samples and a 0x13 would stop every later request from going out.
 void MakeRaw(termios& t) {
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | INPCK |
-                                      IXON | IXOFF | IXANY);
+  t.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | INPCK | IXON | IXOFF | IXANY);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);

@@ -61,12 +61,12 @@ class SerialPortNames {
   // a device that holds the name but is not plugged in.
   struct Entry {
     ComName name;
-    std::string path;               // empty when its device is not present
+    std::string path;  // empty when its device is not present
     bool fromCommandLine = false;
     // The host port it opens; with a path from the command line, the plugged-in device that
     // keeps the name and is shadowed for this run.
     std::optional<HostPort> port;
-    std::string absentIdentity;     // the device that holds the name, when not present
+    std::string absentIdentity;  // the device that holds the name, when not present
   };
   struct Map {
     std::vector<Entry> entries;     // COM1..COM8; names that stand for nothing are left out
@@ -85,10 +85,10 @@ class SerialPortNames {
   SerialPortNames();
 
   struct Lookup {
-    std::map<ComName, HostPort> ports;         // the names of the host's ports plugged in now
-    std::map<ComName, std::string> absent;     // names held by devices not plugged in
+    std::map<ComName, HostPort> ports;      // the names of the host's ports plugged in now
+    std::map<ComName, std::string> absent;  // names held by devices not plugged in
     std::vector<HostPort> unnamed;
-    std::vector<std::string> problems;         // to be said, once each
+    std::vector<std::string> problems;  // to be said, once each
   };
   // Names the host's ports now, giving names to devices never seen before, and keeps them.
   Lookup LookUpLocked();

@@ -17,7 +17,7 @@ class Surface {
   std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
   const std::uint32_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
 
-  COLORREF GetPixel(int x, int y) const;  // CLR_INVALID outside the surface
+  COLORREF GetPixel(int x, int y) const;         // CLR_INVALID outside the surface
   void SetPixel(int x, int y, COLORREF colour);  // ignored outside the surface
   // Fills left <= x < right, top <= y < bottom, cut to the surface.
   void Fill(const RECT& rect, COLORREF colour);

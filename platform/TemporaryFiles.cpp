@@ -60,7 +60,8 @@ void RemoveStaleTemporaries(int directory, const std::string& name) {
     constexpr int kNothingFollowed = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     FileDescriptor file(::openat(directory, temporary.c_str(), O_RDONLY | kNothingFollowed));
     if (!file) file.reset(::openat(directory, temporary.c_str(), O_WRONLY | kNothingFollowed));
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (!file || ::fstat(file.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a writer is at work
     if (::fstatat(directory, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
@@ -73,8 +74,7 @@ void RemoveStaleTemporaries(int directory, const std::string& name) {
 ErrorOr<TemporaryFile> CreateTemporary(int directory, const std::string& name) {
   for (int attempt = 0;; ++attempt) {
     TemporaryFile temporary{FileDescriptor(), TemporaryName(name)};
-    temporary.file.reset(
-        ::openat(directory, temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    temporary.file.reset(::openat(directory, temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!temporary.file) {
       if (errno != EEXIST || attempt == kLastAttempt) return Error::FromErrno(errno);
       continue;

@@ -8,7 +8,7 @@ namespace {
 
 // Characters beyond ASCII that terminals act on or that reorder what is shown around them.
 bool IsHiddenCharacter(char32_t c) {
-  return (c >= 0x80 && c <= 0x9F)         // C1 controls: U+009B is a CSI of its own
+  return (c >= 0x80 && c <= 0x9F)                      // C1 controls: U+009B is a CSI of its own
          || c == 0x061C || c == 0x200E || c == 0x200F  // bidirectional marks
          || c == 0x2028 || c == 0x2029                 // line and paragraph separators
          || (c >= 0x202A && c <= 0x202E)               // bidirectional embeddings and overrides

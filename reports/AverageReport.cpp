@@ -50,7 +50,6 @@ void CMainDlg::WriteAverageReport() {
 
   MakeUpper(text);
   if (const auto written = WriteWholeFile(kReportFileName, text); !written)
-    MessageBox(CannotWriteText(directory ? PathIn(*directory, kReportFileName) : kReportFileName,
-                               written.error().text),
+    MessageBox(CannotWriteText(directory ? PathIn(*directory, kReportFileName) : kReportFileName, written.error().text),
                nullptr, MB_ICONWARNING);
 }

@@ -13,5 +13,5 @@ void AppendSweepBlock(std::string& text, char sensor, const BYTE* frame);
 
 // A report block: `length` samples samples[1..length], standing for `averageTime` frames,
 // with the block sum `blockSum`.
-void AppendReportBlock(std::string& text, char sensor, BYTE length, unsigned averageTime,
-                       std::int32_t blockSum, const BYTE* samples);
+void AppendReportBlock(std::string& text, char sensor, BYTE length, unsigned averageTime, std::int32_t blockSum,
+                       const BYTE* samples);

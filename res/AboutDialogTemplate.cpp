@@ -17,8 +17,7 @@ DialogTemplate BuildAboutDialog() {
   dialog.controls = {
       MakeControl(IDC_STATIC, K::Icon, "128", 11, 17, 20, 20, cs::None),
       MakeControl(IDC_STATIC, K::StaticText, "Velnor 1.1", 40, 10, 119, 8, cs::None),
-      MakeControl(IDOK, K::PushButton, "OK", 178, 7, 50, 14,
-                  cs::TabStop | cs::Group | cs::DefaultButton),
+      MakeControl(IDOK, K::PushButton, "OK", 178, 7, 50, 14, cs::TabStop | cs::Group | cs::DefaultButton),
   };
   return dialog;
 }

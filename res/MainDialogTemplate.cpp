@@ -41,8 +41,7 @@ constexpr std::array<SensorRow, 6> kSensorRows = {{
 // the same order, so entry s of the list is sensor s.
 std::vector<std::string> SensorListItems() {
   std::vector<std::string> items;
-  for (int s = 0; s < kSensorCount; ++s)
-    items.push_back(std::string("SENSOR ") + SensorChar(s));
+  for (int s = 0; s < kSensorCount; ++s) items.push_back(std::string("SENSOR ") + SensorChar(s));
   items.push_back("SENSOR Z");
   return items;
 }
@@ -55,8 +54,8 @@ DialogTemplate BuildMainDialog() {
   dialog.cy = 365;
   dialog.fontName = "宋体";
   dialog.fontPointSize = 9;
-  dialog.style = DialogStyle::Caption | DialogStyle::SysMenu | DialogStyle::MinimizeBox |
-                 DialogStyle::ModalFrame | DialogStyle::Visible | DialogStyle::AppWindow;
+  dialog.style = DialogStyle::Caption | DialogStyle::SysMenu | DialogStyle::MinimizeBox | DialogStyle::ModalFrame |
+                 DialogStyle::Visible | DialogStyle::AppWindow;
 
   constexpr std::uint32_t kButton = cs::TabStop;
   constexpr std::uint32_t kEdit = cs::Border | cs::TabStop | cs::AutoHScroll;
@@ -74,8 +73,7 @@ DialogTemplate BuildMainDialog() {
 
   // Paint style: the two radio buttons form one group, closed by the frame that follows.
   c.push_back(MakeControl(IDC_STATIC, K::GroupBox, "Paint mode", 7, 23, 142, 30, cs::None));
-  c.push_back(MakeControl(IDC_CONTINUE, K::RadioButton, "Continue", 28, 37, 48, 10,
-                          cs::Group | cs::TabStop));
+  c.push_back(MakeControl(IDC_CONTINUE, K::RadioButton, "Continue", 28, 37, 48, 10, cs::Group | cs::TabStop));
   c.push_back(MakeControl(IDC_DISPERSE, K::RadioButton, "Disperse", 84, 37, 48, 10, cs::None));
 
   c.push_back(MakeControl(IDC_STATIC, K::GroupBox, "Display Mode", 7, 58, 142, 36, cs::Group));
@@ -84,8 +82,8 @@ DialogTemplate BuildMainDialog() {
 
   c.push_back(MakeControl(IDC_STATIC, K::GroupBox, "Function", 7, 96, 142, 80, cs::None));
   c.push_back(MakeControl(IDC_STATIC, K::StaticText, "Current sensor", 21, 108, 57, 8, cs::None));
-  c.push_back(MakeControl(IDC_SENSOR_LIST, K::ComboBox, "", 84, 106, 50, 74,
-                          cs::Sorted | cs::VScroll | cs::TabStop, SensorListItems()));
+  c.push_back(MakeControl(IDC_SENSOR_LIST, K::ComboBox, "", 84, 106, 50, 74, cs::Sorted | cs::VScroll | cs::TabStop,
+                          SensorListItems()));
   c.push_back(MakeControl(IDC_SET_COMM, K::PushButton, "Set Comm.", 23, 123, 50, 14, kButton));
   c.push_back(MakeControl(IDC_CLEAR, K::PushButton, "Clear", 83, 123, 50, 14, kButton));
   c.push_back(MakeControl(IDC_COMPARE, K::PushButton, "Compare", 23, 140, 50, 14, kButton));
@@ -98,24 +96,21 @@ DialogTemplate BuildMainDialog() {
   for (int s = 0; s < kSensorCount; ++s) {
     const SensorRow& row = kSensorRows[static_cast<std::size_t>(s / 5)];
     const std::size_t column = static_cast<std::size_t>(s % 5);
-    c.push_back(MakeControl(SensorButtonId(s), K::PushButton, std::string(1, SensorChar(s)),
-                            kSensorButtonX[column], row.buttonY, kSensorButtonWidth,
-                            kSensorButtonHeight, kButton));
-    c.push_back(MakeControl(CountLabelId(s), K::StaticText, "0次", row.labelX[column], row.labelY,
-                            kCountLabelWidth, kCountLabelHeight, cs::None));
+    c.push_back(MakeControl(SensorButtonId(s), K::PushButton, std::string(1, SensorChar(s)), kSensorButtonX[column],
+                            row.buttonY, kSensorButtonWidth, kSensorButtonHeight, kButton));
+    c.push_back(MakeControl(CountLabelId(s), K::StaticText, "0次", row.labelX[column], row.labelY, kCountLabelWidth,
+                            kCountLabelHeight, cs::None));
   }
 
   // The plot is drawn inside this frame; its rectangle gives the plot area. The status line
   // and the close-port button lie under it, hidden.
-  c.push_back(
-      MakeControl(IDC_WAVE_DISPLAY, K::GroupBox, "Wave display", 157, 7, 270, 317, cs::None));
+  c.push_back(MakeControl(IDC_WAVE_DISPLAY, K::GroupBox, "Wave display", 157, 7, 270, 317, cs::None));
   c.push_back(MakeControl(IDC_STATUS, K::StaticText, "Static", 163, 57, 150, 8, cs::Hidden));
-  c.push_back(MakeControl(IDC_PORT_TOGGLE, K::PushButton, "Button1", 161, 70, 50, 14,
-                          cs::Hidden | kButton));
+  c.push_back(MakeControl(IDC_PORT_TOGGLE, K::PushButton, "Button1", 161, 70, 50, 14, cs::Hidden | kButton));
 
   c.push_back(MakeControl(IDC_STATIC, K::GroupBox, "Receive data", 428, 7, 72, 317, cs::None));
-  c.push_back(MakeControl(IDC_DATA, K::Edit, "", 439, 19, 55, 300,
-                          kEdit | cs::Multiline | cs::VScroll | cs::WantReturn));
+  c.push_back(
+      MakeControl(IDC_DATA, K::Edit, "", 439, 19, 55, 300, kEdit | cs::Multiline | cs::VScroll | cs::WantReturn));
 
   // Status fields, each after its label.
   c.push_back(MakeControl(IDC_STATIC, K::GroupBox, "Status", 157, 326, 343, 32, cs::None));

@@ -18,9 +18,8 @@ const std::vector<IconImage>& AppIconImages();  // icon 128
 
 // One control of a template, written the way a resource script lists it: id, kind, text,
 // position and size in dialog units, style bits and, for a combo box, its initial list.
-inline ControlTemplate MakeControl(int id, ControlKind kind, std::string text, int x, int y, int cx,
-                                   int cy, std::uint32_t style,
-                                   std::vector<std::string> items = {}) {
+inline ControlTemplate MakeControl(int id, ControlKind kind, std::string text, int x, int y, int cx, int cy,
+                                   std::uint32_t style, std::vector<std::string> items = {}) {
   ControlTemplate control;
   control.id = id;
   control.kind = kind;

@@ -106,10 +106,12 @@ void SweepSchedule::PlanNext() {
     // the loop, after what its end set going).
     window_.SetTimer(kRepeatTimer, 1);
   } else {
-    window_.SetTimer(kRepeatTimer, static_cast<UINT>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()));
+    window_.SetTimer(kRepeatTimer,
+                     static_cast<UINT>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()));
   }
   const std::int64_t nextNs =
-      WallClockNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(due - now, decltype(due - now){})).count();
+      WallClockNs() +
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(due - now, decltype(due - now){})).count();
   ShowProgress("next at " + LocalClockText(nextNs));
 }
 

@@ -86,9 +86,9 @@ class SweepSchedule {
   const unsigned sweeps_;
   const bool endsProgram_;
   std::function<void()> startSweep_;
-  std::string caption_;  // the window's caption before the schedule began
-  unsigned started_ = 0;  // sweeps started so far
-  std::int64_t startedNs_ = 0;  // when the running (or last) sweep started, wall clock
+  std::string caption_;                                // the window's caption before the schedule began
+  unsigned started_ = 0;                               // sweeps started so far
+  std::int64_t startedNs_ = 0;                         // when the running (or last) sweep started, wall clock
   std::chrono::steady_clock::time_point startedAt_{};  // the same, by the window's clock
   bool owns_ = false;
   bool awaitingPort_ = false;

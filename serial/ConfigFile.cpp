@@ -43,8 +43,7 @@ int CMainDlg::WriteConfig() {
   // only what a box quotes.
   const auto directory = CurrentDirectory();
   if (const auto written = WriteWholeFile(kConfigFileName, text); !written) {
-    MessageBox(CannotWriteText(directory ? PathIn(*directory, kConfigFileName) : kConfigFileName,
-                               written.error().text),
+    MessageBox(CannotWriteText(directory ? PathIn(*directory, kConfigFileName) : kConfigFileName, written.error().text),
                nullptr, MB_ICONWARNING);
     return 0;
   }

@@ -33,9 +33,7 @@ Clock::duration NextRetryDelay(Clock::duration previous) {
   return std::min(previous * 2, kLongestRetry);
 }
 
-std::string PortSession::Which() const {
-  return settings_ ? settings_->com.Text() + ", " + path_ : path_;
-}
+std::string PortSession::Which() const { return settings_ ? settings_->com.Text() + ", " + path_ : path_; }
 
 ErrorOr<std::unique_ptr<SerialPort>> PortSession::OpenDevice(const PortSettings& settings) {
   const auto path = SerialPortNames::Instance().PathOf(settings.com.Number());
@@ -123,11 +121,12 @@ bool PortSession::StartWatch() {
   std::atomic<bool>& posted = posted_;
   posted = false;
   watchProblem_.clear();
-  watch_ = startWatch_(SerialPortNames::Instance().WatchedFolders(settings_->com.Number(), device_),
-                       [&queue, &posted, window] {
-                         if (!posted.exchange(true)) queue.Post(MSG{window, WM_PORT_DEVICE_CHANGED, 0, 0});
-                       },
-                       &watchProblem_);
+  watch_ = startWatch_(
+      SerialPortNames::Instance().WatchedFolders(settings_->com.Number(), device_),
+      [&queue, &posted, window] {
+        if (!posted.exchange(true)) queue.Post(MSG{window, WM_PORT_DEVICE_CHANGED, 0, 0});
+      },
+      &watchProblem_);
   if (!watch_ && watchProblem_.empty()) watchProblem_ = "the kernel gives no watch";
   return watch_ != nullptr;
 }

@@ -104,8 +104,8 @@ class PortSession {
   PortState state_ = PortState::Closed;
   std::optional<PortSettings> settings_;
   std::optional<PortSettings> kept_;
-  std::string path_;    // the path the port was opened by
-  std::string device_;  // where that path led
+  std::string path_;             // the path the port was opened by
+  std::string device_;           // where that path led
   bool pseudoTerminal_ = false;  // the device was a pseudo-terminal
   // The symbolic link the path was when the port opened (device and inode of the link itself
   // and when it was made), or nullopt when the path is no link.

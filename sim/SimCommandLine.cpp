@@ -46,8 +46,7 @@ bool ParseSensorList(std::string_view text, std::set<int>& sensors) {
     if (dash == std::string_view::npos) {
       if (!ParseSensor(item, first)) return false;
       last = first;
-    } else if (!ParseSensor(item.substr(0, dash), first) || !ParseSensor(item.substr(dash + 1), last) ||
-               first > last) {
+    } else if (!ParseSensor(item.substr(0, dash), first) || !ParseSensor(item.substr(dash + 1), last) || first > last) {
       return false;
     }
     for (int sensor = first; sensor <= last; ++sensor) sensors.insert(sensor);

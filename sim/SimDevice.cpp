@@ -34,7 +34,8 @@ std::string CheckOptions(const SimOptions& options) {
   using std::chrono::milliseconds;
   if (options.frameLength < 0 || options.frameLength > 255) return "frame length must be 0..255";
   for (const int sensor : options.silentSensors)
-    if (sensor < 0 || sensor >= kSensorCount) return "silent sensor " + std::to_string(sensor) + " is not 0.." + std::to_string(kSensorCount - 1);
+    if (sensor < 0 || sensor >= kSensorCount)
+      return "silent sensor " + std::to_string(sensor) + " is not 0.." + std::to_string(kSensorCount - 1);
   if (options.replyDelay < milliseconds::zero()) return "reply delay must not be negative";
   if (options.gapAfterBytes < 0) return "gap position must not be negative";
   if (options.gapLength < milliseconds::zero()) return "gap length must not be negative";
@@ -70,8 +71,10 @@ std::unique_ptr<SimDevice> SimDevice::Start(const SimOptions& options, std::stri
   FileDescriptor terminal(ends[1]);
   std::array<char, 128> name{};
   std::string reason;
-  if (::ptsname_r(master.get(), name.data(), name.size()) != 0) reason = SystemError("ptsname");
-  else if (!MakeRaw(terminal.get()) || !MakeRaw(master.get())) reason = SystemError("raw mode");
+  if (::ptsname_r(master.get(), name.data(), name.size()) != 0)
+    reason = SystemError("ptsname");
+  else if (!MakeRaw(terminal.get()) || !MakeRaw(master.get()))
+    reason = SystemError("raw mode");
   else if (!SetFlag(master.get(), F_GETFD, F_SETFD, FD_CLOEXEC) ||
            !SetFlag(terminal.get(), F_GETFD, F_SETFD, FD_CLOEXEC) ||
            !SetFlag(master.get(), F_GETFL, F_SETFL, O_NONBLOCK))

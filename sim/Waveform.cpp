@@ -31,11 +31,16 @@ class NoiseSource {
 // One period's value at position t in [0, 1), in [-1, 1].
 double ShapeAt(Shape shape, double t) {
   switch (shape) {
-    case Shape::Sine: return std::sin(2.0 * std::numbers::pi * t);
-    case Shape::Triangle: return 1.0 - 4.0 * std::abs(t - 0.5);
-    case Shape::Ramp: return 2.0 * t - 1.0;
-    case Shape::Square: return t < 0.5 ? 1.0 : -1.0;
-    case Shape::Noise: break;
+    case Shape::Sine:
+      return std::sin(2.0 * std::numbers::pi * t);
+    case Shape::Triangle:
+      return 1.0 - 4.0 * std::abs(t - 0.5);
+    case Shape::Ramp:
+      return 2.0 * t - 1.0;
+    case Shape::Square:
+      return t < 0.5 ? 1.0 : -1.0;
+    case Shape::Noise:
+      break;
   }
   return 0.0;
 }

@@ -64,9 +64,8 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
-  const FileDescriptor signals(::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) == 0
-                                   ? ::signalfd(-1, &stopSignals, SFD_CLOEXEC)
-                                   : -1);
+  const FileDescriptor signals(
+      ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) == 0 ? ::signalfd(-1, &stopSignals, SFD_CLOEXEC) : -1);
   if (!signals) {
     std::cerr << program << ": cannot watch for signals" << std::endl;
     return 1;

@@ -24,11 +24,11 @@
 
 #include "ChildProcess.h"
 #include "Figures.h"
-#include "Options.h"
 #include "Monotonic.h"
+#include "Options.h"
 #include "ProcessCpu.h"
-#include "support/WorkDir.h"
 #include "sim/SimDevice.h"
+#include "support/WorkDir.h"
 
 namespace {
 
@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
       const double wakeups = static_cast<double>(c.after.switches - c.before.switches) / wall;
       byStat[i].push_back(stat);
       byRun[i].push_back(ran);
-      std::cout << " " << c.name << " " << Fixed(stat, 2) << " % (utime+stime), " << Fixed(ran, 4)
-                << " % (schedstat), " << Fixed(wakeups, 1) << " switches/s, " << c.after.threads << " threads;";
+      std::cout << " " << c.name << " " << Fixed(stat, 2) << " % (utime+stime), " << Fixed(ran, 4) << " % (schedstat), "
+                << Fixed(wakeups, 1) << " switches/s, " << c.after.threads << " threads;";
     }
     if (reconnect) {
       reconnectMs.push_back(*reconnect);

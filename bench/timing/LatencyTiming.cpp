@@ -17,10 +17,9 @@
 
 #include "ChildProcess.h"
 #include "Figures.h"
-#include "Options.h"
 #include "Monotonic.h"
+#include "Options.h"
 #include "TimedMainDlg.h"
-#include "support/WorkDir.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Runtime.h"
@@ -28,6 +27,7 @@
 #include "res/ProgramResourceProvider.h"
 #include "sim/SimDevice.h"
 #include "support/TestHost.h"
+#include "support/WorkDir.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ std::vector<double> WriteTimes(const SimDevice& device) {
 }
 
 struct Side {
-  std::vector<double> latencies;   // last byte to the frame stored (or the read returned)
-  std::vector<double> paints;      // last byte to the end of the paint (the program only)
+  std::vector<double> latencies;  // last byte to the frame stored (or the read returned)
+  std::vector<double> paints;     // last byte to the end of the paint (the program only)
   std::string failure;
 };
 
@@ -121,14 +121,17 @@ Side MeasureClient(const std::string& python, int frames, int length, const std:
     double seconds = 0;
     int bytes = 0;
     fields >> seconds >> bytes;
-    if (mode == "gap" && bytes != length + 1) side.failure = "the client's read held " + std::to_string(bytes) + " bytes";
+    if (mode == "gap" && bytes != length + 1)
+      side.failure = "the client's read held " + std::to_string(bytes) + " bytes";
     returns.push_back(seconds * 1000);
   }
   client.Wait(5'000);
   const std::vector<double> writes = WriteTimes(*device);
   if (writes.size() != returns.size() && side.failure.empty())
-    side.failure = std::to_string(writes.size()) + " frames written, " + std::to_string(returns.size()) + " reads returned";
-  for (std::size_t i = 0; side.failure.empty() && i < writes.size(); ++i) side.latencies.push_back(returns[i] - writes[i]);
+    side.failure =
+        std::to_string(writes.size()) + " frames written, " + std::to_string(returns.size()) + " reads returned";
+  for (std::size_t i = 0; side.failure.empty() && i < writes.size(); ++i)
+    side.latencies.push_back(returns[i] - writes[i]);
   return side;
 }
 
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
     const Side ours = MeasureProgram(frames, length);
     const Side theirs = MeasureClient(python, frames, length, "gap");
     if (!ours.failure.empty() || !theirs.failure.empty()) {
-      std::cout << "  run " << run << " failed: " << (ours.failure.empty() ? theirs.failure : ours.failure) << std::endl;
+      std::cout << "  run " << run << " failed: " << (ours.failure.empty() ? theirs.failure : ours.failure)
+                << std::endl;
       continue;
     }
     const Summary stored = Summarize(ours.latencies);
@@ -168,16 +172,18 @@ int main(int argc, char** argv) {
   if (program.empty()) return 1;
   std::cout << "  program, last byte to frame stored: " << Describe(Summarize(program), 2, " ms")
             << "\n  program, last byte to end of paint: " << Describe(Summarize(paint), 2, " ms")
-            << "\n  program, the paint itself (end of intake to end of paint): " << Describe(Summarize(paintOnly), 2, " ms")
+            << "\n  program, the paint itself (end of intake to end of paint): "
+            << Describe(Summarize(paintOnly), 2, " ms")
             << "\n  client, last byte to read returned: " << Describe(Summarize(client), 2, " ms")
             << "\n  ratio program / client: " << Describe(Summarize(ratios), 3, "") << std::endl;
 
   // The client exactly as first written, with pyserial's inter_byte_timeout: shown once.
   const Side asWritten = MeasureClient(python, 3, length, "as-written");
   if (asWritten.failure.empty())
-    std::cout << "  client as first written (inter_byte_timeout=0.05, read(255), timeout=1 s): last byte to read returned "
-              << Describe(Summarize(asWritten.latencies), 1, " ms")
-              << "; pyserial 3.5 does not end a read at the gap on Linux, only at the 1 s timeout" << std::endl;
+    std::cout
+        << "  client as first written (inter_byte_timeout=0.05, read(255), timeout=1 s): last byte to read returned "
+        << Describe(Summarize(asWritten.latencies), 1, " ms")
+        << "; pyserial 3.5 does not end a read at the gap on Linux, only at the 1 s timeout" << std::endl;
   else
     std::cout << "  client as first written: " << asWritten.failure << std::endl;
   return 0;

@@ -47,7 +47,8 @@ CpuSample SampleCpu(pid_t pid) {
     std::istringstream(ReadText(task.path() / "schedstat")) >> run;
     const std::string status = ReadText(task.path() / "status");
     sample.runNs += run;
-    sample.switches += StatusField(status, "voluntary_ctxt_switches") + StatusField(status, "nonvoluntary_ctxt_switches");
+    sample.switches +=
+        StatusField(status, "voluntary_ctxt_switches") + StatusField(status, "nonvoluntary_ctxt_switches");
     ++sample.threads;
   }
   sample.ok = !error;

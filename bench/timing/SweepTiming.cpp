@@ -24,10 +24,10 @@
 
 #include "ChildProcess.h"
 #include "Figures.h"
-#include "Options.h"
 #include "Monotonic.h"
-#include "support/WorkDir.h"
+#include "Options.h"
 #include "sim/SimDevice.h"
+#include "support/WorkDir.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ constexpr double kNextStep = 10;
 constexpr double kReadGap = 50;
 
 struct Bound {
-  double wire;      // one frame's wire time
-  double noticed;   // from a request to the tick that notices its answer
-  double total;     // the whole sweep, the 30 ms before the first request included
+  double wire;     // one frame's wire time
+  double noticed;  // from a request to the tick that notices its answer
+  double total;    // the whole sweep, the 30 ms before the first request included
 };
 
 Bound LowerBound(int frameLength, double baud) {
@@ -53,9 +53,9 @@ Bound LowerBound(int frameLength, double baud) {
 
 struct RunResult {
   bool ok = false;
-  double wall = 0;                 // first request to the box line
-  std::vector<double> requests;    // when the device took each request
-  std::vector<double> answers;     // when it had written each reply
+  double wall = 0;               // first request to the box line
+  std::vector<double> requests;  // when the device took each request
+  std::vector<double> answers;   // when it had written each reply
   double boxLine = 0;
 };
 
@@ -108,7 +108,8 @@ RunResult RunOnce(int frameLength, int delayMs, int baud, bool history) {
     return result;
   }
   RequestWatch watch(*device, static_cast<std::size_t>(frameLength) + 1);
-  std::vector<std::string> arguments{"--headless", "--script", script.string(), "--port", "COM1=" + device->DevicePath()};
+  std::vector<std::string> arguments{"--headless", "--script", script.string(), "--port",
+                                     "COM1=" + device->DevicePath()};
   if (history) {
     arguments.insert(arguments.end(), {"--history", (dir.Path() / "history.sqlite").string()});
   } else {
@@ -169,7 +170,8 @@ int main(int argc, char** argv) {
     const RunResult result = RunOnce(length, delay, baud, true);
     if (!result.ok) continue;
     std::vector<double> gaps;
-    for (std::size_t i = 1; i < result.requests.size(); ++i) gaps.push_back(result.requests[i] - result.requests[i - 1]);
+    for (std::size_t i = 1; i < result.requests.size(); ++i)
+      gaps.push_back(result.requests[i] - result.requests[i - 1]);
     const Summary step = Summarize(gaps);
     steps.push_back(step.median);
     walls.push_back(result.wall);
@@ -180,9 +182,10 @@ int main(int argc, char** argv) {
     std::size_t slowest = 0;
     for (std::size_t i = 1; i < gaps.size(); ++i)
       if (gaps[i] > gaps[slowest]) slowest = i;
-    std::cout << "  run " << run << ": " << Fixed(result.wall, 1) << " ms, ratio " << Fixed(result.wall / bound.total, 3)
-              << "; request to request " << Describe(step, 1, " ms") << "; slowest after sensor " << slowest
-              << ": device " << Fixed(result.answers[slowest] - result.requests[slowest], 1) << " ms + program "
+    std::cout << "  run " << run << ": " << Fixed(result.wall, 1) << " ms, ratio "
+              << Fixed(result.wall / bound.total, 3) << "; request to request " << Describe(step, 1, " ms")
+              << "; slowest after sensor " << slowest << ": device "
+              << Fixed(result.answers[slowest] - result.requests[slowest], 1) << " ms + program "
               << Fixed(result.requests[slowest + 1] - result.answers[slowest], 1) << " ms; last request to box "
               << Fixed(result.boxLine - result.requests.back(), 1) << " ms" << std::endl;
   }
@@ -191,9 +194,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << "  wall time, first request to \"Receive data complete!\": " << Describe(Summarize(walls), 1, " ms")
-            << "\n  ratio to the lower bound (" << Fixed(bound.total, 0) << " ms): " << Describe(Summarize(ratios), 3, "")
-            << "\n  ratio to the bound from the first request (" << Fixed(fromFirstRequest, 0)
-            << " ms): " << Describe(Summarize(ratiosFromFirst), 3, "")
+            << "\n  ratio to the lower bound (" << Fixed(bound.total, 0)
+            << " ms): " << Describe(Summarize(ratios), 3, "") << "\n  ratio to the bound from the first request ("
+            << Fixed(fromFirstRequest, 0) << " ms): " << Describe(Summarize(ratiosFromFirst), 3, "")
             << "\n  median request-to-request interval per run: " << Describe(Summarize(steps), 1, " ms") << std::endl;
   if (!wallsWithout.empty()) {
     const double with = Summarize(walls).median;

@@ -81,7 +81,8 @@ std::unique_ptr<Lab> Lab::Start(const LabOptions& options, const std::string& hi
     return LabOutbox::Open(historyPath, key, bench, nullptr);
   };
   lab->publisher_ = std::make_unique<LabPublisher>(
-      std::move(open), [client](const std::string& topic, const std::string& payload) { return client->Publish(topic, payload); },
+      std::move(open),
+      [client](const std::string& topic, const std::string& payload) { return client->Publish(topic, payload); },
       publishing);
   {
     std::lock_guard lock(lab->publisherMutex_);

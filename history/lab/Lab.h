@@ -26,7 +26,7 @@ class MqttClient;
 
 struct LabState {
   bool connected = false;
-  std::string reason;              // why not, when not
+  std::string reason;                 // why not, when not
   unsigned long ignoredRequests = 0;  // requests from the broker that were no request
 };
 

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace {
 
 // One line, keys as set; a text that is not UTF-8 (a device's odd name) is kept with U+FFFD.

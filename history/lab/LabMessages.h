@@ -36,8 +36,8 @@ inline constexpr const char* kOffline = "offline";
 
 // A request the broker sent: a sensor (0..29) or a sweep, on one port.
 struct LabRequest {
-  int port = 1;         // the n of COMn
-  int sensor = -1;      // -1: a sweep
+  int port = 1;     // the n of COMn
+  int sensor = -1;  // -1: a sweep
 };
 // The request that `topic` and `payload` make, or nullopt for anything that is none: another
 // topic, a payload other than one sensor's character or `sweep`.

@@ -92,7 +92,8 @@ std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string*
   }
   if (address.host.empty()) return fail("the host is missing");
   for (char c : address.host)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == '@' || c == '[' || c == ']') return fail("the host is not a host name");
+    if (static_cast<unsigned char>(c) <= 0x20 || c == '@' || c == '[' || c == ']')
+      return fail("the host is not a host name");
   return address;
 }
 

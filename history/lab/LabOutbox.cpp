@@ -17,7 +17,8 @@ constexpr const char* kLabTable =
 
 std::string Text(sqlite3_stmt* statement, int column) {
   const auto* text = sqlite3_column_text(statement, column);
-  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+  return text ? std::string(reinterpret_cast<const char*>(text),
+                            static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
               : std::string();
 }
 
@@ -71,19 +72,19 @@ std::unique_ptr<LabOutbox> LabOutbox::Open(const std::string& path, const std::s
   if (sqlite3_open_v2(path.c_str(), &outbox->reader_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return fail(outbox->reader_, "cannot be read");
   sqlite3_busy_timeout(outbox->reader_, kBusyTimeoutMs);
-  if (SingleInt(outbox->reader_, "PRAGMA application_id") != kHistoryApplicationId) return fail(nullptr, "not a history");
-  if (sqlite3_open_v2(path.c_str(), &outbox->writer_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+  if (SingleInt(outbox->reader_, "PRAGMA application_id") != kHistoryApplicationId)
+    return fail(nullptr, "not a history");
+  if (sqlite3_open_v2(path.c_str(), &outbox->writer_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK)
     return fail(outbox->writer_, "cannot be written");
   sqlite3_busy_timeout(outbox->writer_, kBusyTimeoutMs);
   Execute(outbox->writer_, "PRAGMA synchronous = NORMAL");
   if (!Execute(outbox->writer_, kLabTable)) return fail(outbox->writer_, "cannot keep what the broker acknowledged");
 
   sqlite3* r = outbox->reader_;
-  if (!Prepare(r,
-               (std::string(kExchangeColumns) + " WHERE id > ?1 ORDER BY id LIMIT ?2").c_str(),
+  if (!Prepare(r, (std::string(kExchangeColumns) + " WHERE id > ?1 ORDER BY id LIMIT ?2").c_str(),
                &outbox->exchanges_) ||
-      !Prepare(r,
-               "SELECT id, port, started_ns, ended_ns, outcome FROM sweeps WHERE id > ?1 ORDER BY id LIMIT ?2",
+      !Prepare(r, "SELECT id, port, started_ns, ended_ns, outcome FROM sweeps WHERE id > ?1 ORDER BY id LIMIT ?2",
                &outbox->sweeps_) ||
       !Prepare(r, "SELECT count(*) FROM exchanges WHERE sweep = ?1 AND outcome = 'frame'", &outbox->frames_) ||
       !Prepare(r, "SELECT 1 FROM exchanges WHERE id > ?1 AND sweep = ?2 LIMIT 1", &outbox->behind_) ||
@@ -95,8 +96,9 @@ std::unique_ptr<LabOutbox> LabOutbox::Open(const std::string& path, const std::s
     return fail(r, "not a history this program can read");
 
   sqlite3_stmt* load = nullptr;
-  if (sqlite3_prepare_v2(outbox->writer_, "SELECT exchange, sweep FROM lab_acknowledged WHERE broker = ?1 AND bench = ?2",
-                         -1, &load, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(outbox->writer_,
+                         "SELECT exchange, sweep FROM lab_acknowledged WHERE broker = ?1 AND bench = ?2", -1, &load,
+                         nullptr) != SQLITE_OK)
     return fail(outbox->writer_, "cannot read what the broker acknowledged");
   sqlite3_bind_text(load, 1, brokerKey.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(load, 2, bench.c_str(), -1, SQLITE_TRANSIENT);
@@ -107,7 +109,8 @@ std::unique_ptr<LabOutbox> LabOutbox::Open(const std::string& path, const std::s
 }
 
 LabOutbox::~LabOutbox() {
-  for (sqlite3_stmt* statement : {exchanges_, sweeps_, frames_, behind_, save_, dataVersion_}) sqlite3_finalize(statement);
+  for (sqlite3_stmt* statement : {exchanges_, sweeps_, frames_, behind_, save_, dataVersion_})
+    sqlite3_finalize(statement);
   sqlite3_close(reader_);
   sqlite3_close(writer_);
 }

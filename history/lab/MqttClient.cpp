@@ -28,12 +28,18 @@ void InitLibrary() {
 // Why the broker refused a login (the CONNACK codes of MQTT 3.1.1).
 std::string RefusalText(int rc) {
   switch (rc) {
-    case 1: return "the broker refused the protocol version";
-    case 2: return "the broker refused the client id";
-    case 3: return "the broker is unavailable";
-    case 4: return "the broker refused the user name or password";
-    case 5: return "the broker refused the login (not authorised)";
-    default: return "the broker refused the login (code " + std::to_string(rc) + ")";
+    case 1:
+      return "the broker refused the protocol version";
+    case 2:
+      return "the broker refused the client id";
+    case 3:
+      return "the broker is unavailable";
+    case 4:
+      return "the broker refused the user name or password";
+    case 5:
+      return "the broker refused the login (not authorised)";
+    default:
+      return "the broker refused the login (code " + std::to_string(rc) + ")";
   }
 }
 
@@ -44,13 +50,20 @@ std::string ErrorText(int rc, int savedErrno) {
     return text;
   }
   switch (rc) {
-    case MOSQ_ERR_CONN_LOST: return "the connection was lost";
-    case MOSQ_ERR_NO_CONN: return "no connection";
-    case MOSQ_ERR_EAI: return "the broker's host name is not known";
-    case MOSQ_ERR_TLS: return "TLS failed";
-    case MOSQ_ERR_KEEPALIVE: return "the broker stopped answering";
-    case MOSQ_ERR_PROTOCOL: return "the broker broke the protocol";
-    default: return mosquitto_strerror(rc);
+    case MOSQ_ERR_CONN_LOST:
+      return "the connection was lost";
+    case MOSQ_ERR_NO_CONN:
+      return "no connection";
+    case MOSQ_ERR_EAI:
+      return "the broker's host name is not known";
+    case MOSQ_ERR_TLS:
+      return "TLS failed";
+    case MOSQ_ERR_KEEPALIVE:
+      return "the broker stopped answering";
+    case MOSQ_ERR_PROTOCOL:
+      return "the broker broke the protocol";
+    default:
+      return mosquitto_strerror(rc);
   }
 }
 
@@ -119,8 +132,8 @@ MqttClient::~MqttClient() {
 
 std::optional<int> MqttClient::Publish(const std::string& topic, const std::string& payload, bool retain) {
   int mid = 0;
-  const int rc = mosquitto_publish(mosq_.get(), &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
-                                   1, retain);
+  const int rc =
+      mosquitto_publish(mosq_.get(), &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain);
   if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) return std::nullopt;
   return mid;
 }
@@ -207,7 +220,8 @@ void MqttClient::OnConnect(mosquitto* mosq, void* self, int rc) {
   client.retry_ = client.settings_.firstRetry;
   mosquitto_publish(mosq, nullptr, client.settings_.statusTopic.c_str(), static_cast<int>(std::strlen(kOnline)),
                     kOnline, 1, true);
-  for (const std::string& filter : client.settings_.subscriptions) mosquitto_subscribe(mosq, nullptr, filter.c_str(), 1);
+  for (const std::string& filter : client.settings_.subscriptions)
+    mosquitto_subscribe(mosq, nullptr, filter.c_str(), 1);
   {
     std::lock_guard lock(client.mutex_);
     client.connected_ = true;

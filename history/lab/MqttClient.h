@@ -30,7 +30,7 @@ class MqttClient {
     std::optional<std::string> password;
     std::optional<std::string> caFile;  // otherwise the system's authorities (/etc/ssl/certs)
     std::string clientId;
-    std::string statusTopic;            // the will's topic; `online` is published there
+    std::string statusTopic;                 // the will's topic; `online` is published there
     std::vector<std::string> subscriptions;  // QoS 1, renewed at every connection
     int keepAliveSeconds = 30;
     std::chrono::milliseconds firstRetry{500};
@@ -81,7 +81,7 @@ class MqttClient {
   bool connected_ = false;
   // Network thread only.
   std::chrono::milliseconds retry_{0};
-  std::string refusal_;     // why the broker refused the last login
-  std::string lastError_;   // the library's last error line (TLS says why here)
+  std::string refusal_;    // why the broker refused the last login
+  std::string lastError_;  // the library's last error line (TLS says why here)
   int lostErrno_ = 0;
 };

@@ -77,7 +77,8 @@ std::string LineParser::ControlArg(Command& command, std::string_view use) {
   if (control->Has(ControlStyle::Hidden)) return "control " + std::to_string(id) + " is hidden";
   if (control->Has(ControlStyle::Disabled)) return "control " + std::to_string(id) + " is disabled";
   const ControlKind kind = control->kind;
-  const bool button = kind == ControlKind::PushButton || kind == ControlKind::RadioButton || kind == ControlKind::CheckBox;
+  const bool button =
+      kind == ControlKind::PushButton || kind == ControlKind::RadioButton || kind == ControlKind::CheckBox;
   const bool edit = kind == ControlKind::Edit && !control->Has(ControlStyle::ReadOnly);
   const bool combo = kind == ControlKind::ComboBox;
   bool fits = false;
@@ -86,8 +87,8 @@ std::string LineParser::ControlArg(Command& command, std::string_view use) {
   if (use == "type") fits = edit || combo;
   if (use == "choose") fits = combo;
   if (!fits) {
-    static const char* const kWhat[] = {"a button", "a radio button", "a check box", "a group box", "a static text",
-                                        "an icon", "an edit box", "a combo box"};
+    static const char* const kWhat[] = {"a button",      "a radio button", "a check box", "a group box",
+                                        "a static text", "an icon",        "an edit box", "a combo box"};
     std::string what = kWhat[static_cast<int>(kind)];
     if (kind == ControlKind::Edit && control->Has(ControlStyle::ReadOnly)) what = "a read-only edit box";
     return "cannot " + std::string(use) + " control " + std::to_string(id) + ": it is " + what;
@@ -192,7 +193,8 @@ ParsedScript ParseScript(std::string_view text, const DialogTemplate& mainDialog
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kScriptLineLimit) {
-      script.error = "line " + std::to_string(lineNumber) + ": longer than " + std::to_string(kScriptLineLimit) + " bytes";
+      script.error =
+          "line " + std::to_string(lineNumber) + ": longer than " + std::to_string(kScriptLineLimit) + " bytes";
       script.commands.clear();
       return script;
     }

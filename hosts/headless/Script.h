@@ -13,14 +13,27 @@
 constexpr std::size_t kScriptLineLimit = 4096;
 
 enum class Verb {
-  Click, Key, Focus, Type, Choose, Wait, AwaitBox, PortDialog, OpenFile, Shot, Dump, Close, Cancel,
-  Pointer, PointerClick
+  Click,
+  Key,
+  Focus,
+  Type,
+  Choose,
+  Wait,
+  AwaitBox,
+  PortDialog,
+  OpenFile,
+  Shot,
+  Dump,
+  Close,
+  Cancel,
+  Pointer,
+  PointerClick
 };
 
 struct Command {
   Verb verb = Verb::Dump;
   int line = 0;
-  int id = 0;        // click, focus, type, choose
+  int id = 0;            // click, focus, type, choose
   long long number = 0;  // key code, list index, milliseconds
   bool cancel = false;   // portdlg cancel, openfile cancel
   std::string text;      // type TEXT; portdlg PORT; openfile PATH; shot FILE

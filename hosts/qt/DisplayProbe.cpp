@@ -144,9 +144,15 @@ struct Platform {
   std::string_view file;  // libq<file>.so
 };
 constexpr Platform kPlatforms[] = {
-    {"xcb", "xcb"},         {"wayland", "wayland-generic"}, {"wayland-egl", "wayland-egl"},
-    {"offscreen", "offscreen"}, {"minimal", "minimal"},     {"minimalegl", "minimalegl"},
-    {"vnc", "vnc"},         {"linuxfb", "linuxfb"},         {"eglfs", "eglfs"},
+    {"xcb", "xcb"},
+    {"wayland", "wayland-generic"},
+    {"wayland-egl", "wayland-egl"},
+    {"offscreen", "offscreen"},
+    {"minimal", "minimal"},
+    {"minimalegl", "minimalegl"},
+    {"vnc", "vnc"},
+    {"linuxfb", "linuxfb"},
+    {"eglfs", "eglfs"},
     {"vkkhrdisplay", "vkkhrdisplay"},
 };
 

@@ -76,8 +76,9 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
-  static const char* const kHeaders[kColumns] = {"Time",    "Port",    "Device", "Sensor",        "Trigger",
-                                                 "Sweep",   "Outcome", "Length", "Sum of squares"};
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    return QAbstractTableModel::headerData(section, orientation, role);
+  static const char* const kHeaders[kColumns] = {"Time",  "Port",    "Device", "Sensor",        "Trigger",
+                                                 "Sweep", "Outcome", "Length", "Sum of squares"};
   return section >= 0 && section < kColumns ? QString(kHeaders[section]) : QVariant();
 }

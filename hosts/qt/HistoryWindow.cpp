@@ -193,8 +193,9 @@ void HistoryWindow::RowChosen() {
   const QModelIndex current = table_->selectionModel()->currentIndex();
   const ExchangeEntry* entry = current.isValid() ? model_->Entry(current.row()) : nullptr;
   if (!entry || entry->frame.empty()) {
-    plot_->SetFrame({}, entry ? QString("Exchange %1: %2, no frame").arg(entry->id).arg(QString::fromStdString(entry->outcome))
-                              : QString());
+    plot_->SetFrame(
+        {}, entry ? QString("Exchange %1: %2, no frame").arg(entry->id).arg(QString::fromStdString(entry->outcome))
+                  : QString());
     compare_->setEnabled(false);
     return;
   }

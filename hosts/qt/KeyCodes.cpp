@@ -47,6 +47,7 @@ UINT VirtualKeyOf(const QKeyEvent& key) {
   if (k == Qt::Key_Escape) return VK_ESCAPE;
   if (IsShortcut(key)) return 0;
   if (k >= Qt::Key_Left && k <= Qt::Key_Down) return VK_LEFT + static_cast<UINT>(k - Qt::Key_Left);
-  if (key.nativeScanCode() != 0 || key.nativeVirtualKey() != 0) return FromNative(key.nativeScanCode(), key.nativeVirtualKey());
+  if (key.nativeScanCode() != 0 || key.nativeVirtualKey() != 0)
+    return FromNative(key.nativeScanCode(), key.nativeVirtualKey());
   return FromQtKey(key);
 }

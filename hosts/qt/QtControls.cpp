@@ -115,7 +115,8 @@ std::unique_ptr<Control> MakeQtControl(const ControlTemplate& tmpl, QWidget* par
     case ControlKind::Edit:
       if (tmpl.Has(ControlStyle::Multiline)) {
         auto* text = new QPlainTextEdit(parent);
-        text->setVerticalScrollBarPolicy(tmpl.Has(ControlStyle::VScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+        text->setVerticalScrollBarPolicy(tmpl.Has(ControlStyle::VScroll) ? Qt::ScrollBarAlwaysOn
+                                                                         : Qt::ScrollBarAsNeeded);
         text->setLineWrapMode(QPlainTextEdit::NoWrap);
         text->setReadOnly(tmpl.Has(ControlStyle::ReadOnly));
         widget = text;

@@ -19,8 +19,8 @@ constexpr double kPanStep = 0.1;
 constexpr std::int64_t kShortestSpan = 1000000;
 
 // One colour per sensor, in the order the series holds them.
-const QColor kColours[] = {QColor(200, 0, 0), QColor(0, 110, 0), QColor(0, 0, 220), QColor(180, 100, 0),
-                           QColor(150, 0, 150), QColor(0, 130, 140)};
+const QColor kColours[] = {QColor(200, 0, 0),   QColor(0, 110, 0),   QColor(0, 0, 220),
+                           QColor(180, 100, 0), QColor(150, 0, 150), QColor(0, 130, 140)};
 
 }  // namespace
 

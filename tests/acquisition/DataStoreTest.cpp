@@ -105,8 +105,8 @@ TEST_F(DataStoreTest, UpdateCountLabelUsesTheLowByteAndIgnoresNonSensors) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 0, " 5"},       {29, 29, "42"},  {3, 3, "255"}, {256 + 3, 3, "255"},
-      {512 + 29, 29, "42"}, {30, -1, ""},  {255, -1, ""}, {256 + 30, -1, ""},
+      {0, 0, " 5"},         {29, 29, "42"}, {3, 3, "255"}, {256 + 3, 3, "255"},
+      {512 + 29, 29, "42"}, {30, -1, ""},   {255, -1, ""}, {256 + 30, -1, ""},
   };
   Run([&](CMainDlg& dlg) {
     for (const Case& c : cases) {

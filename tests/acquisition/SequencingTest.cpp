@@ -115,8 +115,9 @@ TEST_F(SequencingTest, SensorKeysRequestUnlessStartOrEndHasTheFocus) {
     int sensor;  // -1: no request
   };
   const Case cases[] = {
-      {IDC_START, 67, -1}, {IDC_END, 48, -1},      {IDC_SENSOR_LIST, 67, 12}, {0, 84, 29},
-      {IDC_CLEAR, 57, 9},  {IDC_SENSOR_LIST, 85, -1}, {0, 96, 0},             {0, 105, 9},
+      {IDC_START, 67, -1}, {IDC_END, 48, -1},  {IDC_SENSOR_LIST, 67, 12},
+      {0, 84, 29},         {IDC_CLEAR, 57, 9}, {IDC_SENSOR_LIST, 85, -1},
+      {0, 96, 0},          {0, 105, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "focus " << c.focus << " key " << c.key);
@@ -157,7 +158,8 @@ TEST_F(SequencingTest, ASweepWritesTheBlocksOfEverySensorThatAnswered) {
       host_.boxes.clear();
       ClickButton(dlg, IDC_ALL_SENSOR);
       Settle();
-      Drive(dlg, [&](int s) { return s < c.answering; }, [&] { return SweepOver(dlg); });
+      Drive(
+          dlg, [&](int s) { return s < c.answering; }, [&] { return SweepOver(dlg); });
       EXPECT_EQ(dlg.m_bSweepMode, 0);
       EXPECT_EQ(host_.BoxTexts(), c.boxes);
       EXPECT_EQ(dlg.GetDlgItem(IDC_SENSOR_LIST)->GetWindowText(), c.listText);
@@ -174,7 +176,8 @@ TEST_F(SequencingTest, ALateAnswerAfterASweepTimedOutIsNotStoredForTheSensorBefo
   Run([&](CMainDlg& dlg) {
     ClickButton(dlg, IDC_ALL_SENSOR);
     Settle();
-    Drive(dlg, [](int s) { return s < 3; }, [&] { return SweepOver(dlg); });
+    Drive(
+        dlg, [](int s) { return s < 3; }, [&] { return SweepOver(dlg); });
     ASSERT_EQ(dlg.m_nCurSensor, 2);
     const FrameRow before = dlg.m_curFrames[2];
     Deliver(dlg, FrameOf(3));
@@ -187,9 +190,11 @@ TEST_F(SequencingTest, SensorZeroAskedByHandDuringASweepStaysCurrentWhenItTimesO
   Run([&](CMainDlg& dlg) {
     ClickButton(dlg, IDC_ALL_SENSOR);
     Settle();
-    Drive(dlg, [](int s) { return s < 5; }, [&] { return dlg.m_nSweepIndex == 3 && dlg.m_bAwaitingFrame == 1; });
+    Drive(
+        dlg, [](int s) { return s < 5; }, [&] { return dlg.m_nSweepIndex == 3 && dlg.m_bAwaitingFrame == 1; });
     ClickButton(dlg, 1010);  // the operator asks for sensor 0 while the sweep waits
-    Drive(dlg, [](int) { return false; }, [&] { return SweepOver(dlg); });
+    Drive(
+        dlg, [](int) { return false; }, [&] { return SweepOver(dlg); });
     EXPECT_EQ(dlg.m_nCurSensor, 0);
     EXPECT_EQ(dlg.GetDlgItem(IDC_SENSOR_LIST)->GetWindowText(), "SENSOR 0");
   });
@@ -199,13 +204,15 @@ TEST_F(SequencingTest, AllSensorDuringASweepStartsAgainWithAnEmptyLog) {
   Run([&](CMainDlg& dlg) {
     ClickButton(dlg, IDC_ALL_SENSOR);
     Settle();
-    Drive(dlg, [](int) { return true; }, [&] { return dlg.m_nSweepIndex == 4; });
+    Drive(
+        dlg, [](int) { return true; }, [&] { return dlg.m_nSweepIndex == 4; });
     ClickButton(dlg, IDC_ALL_SENSOR);
     Settle();
     Settle();
     EXPECT_EQ(dlg.m_nSweepIndex, 0);
     EXPECT_TRUE(dlg.m_strSweepLog.empty());
-    Drive(dlg, [](int s) { return s < 6; }, [&] { return SweepOver(dlg); });
+    Drive(
+        dlg, [](int s) { return s < 6; }, [&] { return SweepOver(dlg); });
   });
   EXPECT_EQ(ReadFile("SensorAllData.txt"), SweepFile(0, 5));
 }
@@ -216,7 +223,8 @@ TEST_F(SequencingTest, ASweepFileThatCannotBeWrittenIsReportedWithItsName) {
     host_.boxes.clear();
     ClickButton(dlg, IDC_ALL_SENSOR);
     Settle();
-    Drive(dlg, [](int s) { return s < 2; }, [&] { return SweepOver(dlg); });
+    Drive(
+        dlg, [](int s) { return s < 2; }, [&] { return SweepOver(dlg); });
     ASSERT_EQ(host_.boxes.size(), 1u);
     EXPECT_NE(host_.boxes[0].text.find("SensorAllData.txt"), std::string::npos) << host_.boxes[0].text;
     EXPECT_EQ(dlg.m_nCurSensor, 1);

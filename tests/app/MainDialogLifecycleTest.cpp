@@ -29,7 +29,8 @@ TEST_F(MainDialogTest, StartUpAddsTheAboutEntrySetsBothIconsAndSelectsSensorZero
     EXPECT_EQ(dlg.m_nPaintMode, 0);
     EXPECT_EQ(dlg.m_nCurSensor, 0);
   });
-  EXPECT_EQ(host_.BoxTexts(), (std::vector<std::string>{"Don't open config file!\nconfig.ini: No such file or directory"}));
+  EXPECT_EQ(host_.BoxTexts(),
+            (std::vector<std::string>{"Don't open config file!\nconfig.ini: No such file or directory"}));
 }
 
 TEST_F(MainDialogTest, SystemCommandsOfTheAboutEntryOpenTheAboutDialog) {

@@ -127,7 +127,7 @@ TEST_F(PlotPointerTest, TwoCursorsMeasureTheSpanAndTheArrowKeysMoveOneWithoutARe
     Key(dlg, VK_LEFT);  // B, the last set: 4 -> 3
     EXPECT_EQ(Readout(dlg)[2], "A 1 .. B 3: 3 samples");
     EXPECT_EQ(Readout(dlg)[3], "Latest B-A -235, p-p 235");
-    Point(dlg, 0);      // nearer to A
+    Point(dlg, 0);  // nearer to A
     Key(dlg, VK_RIGHT);
     Key(dlg, VK_RIGHT);  // A: 1 -> 3
     EXPECT_EQ(Readout(dlg)[2], "A 3 .. B 3: 1 sample");

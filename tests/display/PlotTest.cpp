@@ -93,7 +93,8 @@ TEST_F(PlotTest, TheNormalViewDrawsTheLatestFrameInRedAtTheMappedPoints) {
     Settle();
     for (auto [i, level, colour] : {std::tuple{0, 16, kRed}, {1, 240, RGB(0, 255, 0)}, {2, 127, kRed}}) {
       const int x = dlg.PlotX(i), y = dlg.PlotY(level);
-      for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) EXPECT_EQ(Pixel(dlg, x + dx, y + dy), colour) << i;
+      for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+        EXPECT_EQ(Pixel(dlg, x + dx, y + dy), colour) << i;
     }
     EXPECT_EQ(Pixel(dlg, dlg.PlotX(1), 250), kBlack) << "no line between the dots";
   });

@@ -22,11 +22,11 @@ TEST(SampleNearest, TakesTheSampleWhoseColumnIsNearestAndTheLowerOneOnATie) {
     int sample;
   };
   const Row rows[] = {
-      {251, 10, 0},  {252, 10, 1},  {253, 10, 1},  // 253 is as near to 252 (1) as to 254 (2)
-      {254, 10, 2},  {255, 10, 3},  {266, 20, 10},  // column of 10: 251 + trunc(15.000001)
-      {200, 10, 0},                                // left of the plot: the first sample
-      {600, 10, 9},                                // past the last sample drawn: the last one
-      {300, 0, -1},                                // nothing drawn
+      {251, 10, 0}, {252, 10, 1}, {253, 10, 1},   // 253 is as near to 252 (1) as to 254 (2)
+      {254, 10, 2}, {255, 10, 3}, {266, 20, 10},  // column of 10: 251 + trunc(15.000001)
+      {200, 10, 0},                               // left of the plot: the first sample
+      {600, 10, 9},                               // past the last sample drawn: the last one
+      {300, 0, -1},                               // nothing drawn
   };
   for (const Row& row : rows) EXPECT_EQ(SampleNearest(row.x, kOrigin, kScale, row.count), row.sample) << row.x;
 }
@@ -51,16 +51,17 @@ TEST(ReadoutLines, GiveTheSampleAndEachTracesLevelInDecimalAndHex) {
 TEST(ReadoutLines, NameACursorAloneAndMeasureTheSpanOfTwo) {
   PlotCursors cursors;
   cursors.Set(CursorName::B, 2);
-  EXPECT_EQ(ReadoutLines({{"Latest", kLatest}}, 0, cursors), (std::vector<std::string>{"Sample 0", "Latest 16 0X10", "B 2"}));
+  EXPECT_EQ(ReadoutLines({{"Latest", kLatest}}, 0, cursors),
+            (std::vector<std::string>{"Sample 0", "Latest 16 0X10", "B 2"}));
   cursors.Set(CursorName::A, 4);
   // Levels 127, 5, 200 from position 2 to 4; as signed bytes 127, 5, -56.
   // B-A = 127 - 200 = -73; mean (127 + 5 + 200) / 3 = 110.67; squares 16129 + 25 + 3136.
-  EXPECT_EQ(ReadoutLines({{"Latest", kLatest}, {"Previous", kPrevious}}, 0, cursors),
-            (std::vector<std::string>{"Sample 0", "Latest 16 0X10", "Previous 17 0X11", "A 4 .. B 2: 3 samples",
-                                      "Latest B-A -73, p-p 195", "Latest min 5, max 200", "Latest mean 110.67",
-                                      "Latest sum of squares 19290", "Previous B-A +127, p-p 127",
-                                      "Previous min 0, max 127", "Previous mean 45.67",
-                                      "Previous sum of squares 16229"}));
+  EXPECT_EQ(
+      ReadoutLines({{"Latest", kLatest}, {"Previous", kPrevious}}, 0, cursors),
+      (std::vector<std::string>{"Sample 0", "Latest 16 0X10", "Previous 17 0X11", "A 4 .. B 2: 3 samples",
+                                "Latest B-A -73, p-p 195", "Latest min 5, max 200", "Latest mean 110.67",
+                                "Latest sum of squares 19290", "Previous B-A +127, p-p 127", "Previous min 0, max 127",
+                                "Previous mean 45.67", "Previous sum of squares 16229"}));
 }
 
 TEST(SpanFigures, MeasureFromTheLowerCursorToTheHigherBothIncluded) {
@@ -74,7 +75,7 @@ TEST(SpanFigures, MeasureFromTheLowerCursorToTheHigherBothIncluded) {
   const Row rows[] = {
       {1, 4, 4, -40, 5, 240, 235, 143.0, 256 + 16129 + 25 + 3136},
       {4, 1, 4, 40, 5, 240, 235, 143.0, 256 + 16129 + 25 + 3136},  // B-A whichever lies left
-      {2, 2, 1, 0, 127, 127, 0, 127.0, 16129},                      // both on one sample
+      {2, 2, 1, 0, 127, 127, 0, 127.0, 16129},                     // both on one sample
       {0, 4, 5, 184, 5, 240, 235, 117.6, 256 + 256 + 16129 + 25 + 3136},
   };
   for (const Row& row : rows) {
@@ -92,8 +93,8 @@ TEST(SpanFigures, MeasureFromTheLowerCursorToTheHigherBothIncluded) {
 
 TEST(SquareSum, WalksAnEightBitCounterFromStartWhileBelowEndInsideTheBuffer) {
   const BYTE buffer[] = {0x10, 0xF0, 0x7F, 0xFF, 0x80};
-  EXPECT_EQ(SquareSum(buffer, 5, 0, 3), 16641u);        // 16² + (-16)² + 127²
-  EXPECT_EQ(SquareSum(buffer, 5, 3, 5), 1u + 16384u);   // 0xFF adds 1, 0x80 16384
+  EXPECT_EQ(SquareSum(buffer, 5, 0, 3), 16641u);       // 16² + (-16)² + 127²
+  EXPECT_EQ(SquareSum(buffer, 5, 3, 5), 1u + 16384u);  // 0xFF adds 1, 0x80 16384
   EXPECT_EQ(SquareSum(buffer, 5, 2, 2), 0u);
   EXPECT_EQ(SquareSum(buffer, 5, 0, -1), 0u);
   EXPECT_EQ(SquareSum(buffer, 5, 258, 4), 16129u + 1u);  // 258 is 2 to the counter
@@ -109,17 +110,17 @@ TEST(PlotCursors, TheKeysMoveTheActiveCursorWithinTheSamples) {
   cursors.Set(CursorName::B, 8);
   EXPECT_EQ(cursors.Active(), CursorName::B);  // the last one set
   EXPECT_TRUE(cursors.MoveActive(1, 10));
-  EXPECT_TRUE(cursors.MoveActive(1, 10));      // stays on the last sample
+  EXPECT_TRUE(cursors.MoveActive(1, 10));  // stays on the last sample
   EXPECT_EQ(cursors.At(CursorName::B), 9);
-  cursors.ChooseNearer(4);                     // 2 away from A, 5 from B
+  cursors.ChooseNearer(4);  // 2 away from A, 5 from B
   EXPECT_EQ(cursors.Active(), CursorName::A);
   for (int i = 0; i < 5; ++i) cursors.MoveActive(-1, 10);
-  EXPECT_EQ(cursors.At(CursorName::A), 0);     // stays on the first
-  cursors.ChooseNearer(5);                     // 5 from A, 4 from B
+  EXPECT_EQ(cursors.At(CursorName::A), 0);  // stays on the first
+  cursors.ChooseNearer(5);                  // 5 from A, 4 from B
   EXPECT_EQ(cursors.Active(), CursorName::B);
   cursors.Limit(6);
   EXPECT_EQ(cursors.At(CursorName::B), 5);
-  EXPECT_FALSE(cursors.MoveActive(1, 0));      // no samples
+  EXPECT_FALSE(cursors.MoveActive(1, 0));  // no samples
   cursors.Clear();
   EXPECT_FALSE(cursors.AnySet());
 }
@@ -137,7 +138,8 @@ TEST(ReadoutBox, StandsBelowRightOfThePointerOrWhereThePlotLeavesRoom) {
       {{300, 460}, {312, 408, 412, 448}},  // above near the bottom
       {{600, 460}, {488, 408, 588, 448}},
   };
-  for (const Row& row : rows) EXPECT_EQ(ReadoutBox(row.pointer, size, plot), row.box) << row.pointer.x << "," << row.pointer.y;
+  for (const Row& row : rows)
+    EXPECT_EQ(ReadoutBox(row.pointer, size, plot), row.box) << row.pointer.x << "," << row.pointer.y;
   // A box wider than the room on either side keeps to the plot's left edge.
   EXPECT_EQ(ReadoutBox({300, 100}, {360, 40}, plot).left, 251);
 }

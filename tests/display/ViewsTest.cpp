@@ -53,7 +53,8 @@ TEST_F(ViewsTest, TheSumOfSquaresRangeFollowsItsEightBitCounter) {
   for (int k = 1; k <= 120; ++k) frame.push_back(static_cast<BYTE>(k));  // position i holds i + 1
   auto squares = [](int first, int last) {
     long sum = 0;
-    for (int v = first; v <= last; ++v) sum += static_cast<long>(static_cast<std::int8_t>(v)) * static_cast<std::int8_t>(v);
+    for (int v = first; v <= last; ++v)
+      sum += static_cast<long>(static_cast<std::int8_t>(v)) * static_cast<std::int8_t>(v);
     return std::to_string(sum);
   };
   struct Case {
@@ -171,7 +172,8 @@ TEST_F(ViewsTest, AnOverlayNeedsOnlyTheLatestFrameOfItsSensor) {
     dlg.ShowCompareOverlay(CompareOverlay{4, {2, 0x70, 0x71}});
     Settle();
     EXPECT_EQ(host_.BoxTexts(),
-              std::vector<std::string>{"The time of the the receiving data for the 4 group sensor is 0, \ncan't contrast display. "});
+              std::vector<std::string>{
+                  "The time of the the receiving data for the 4 group sensor is 0, \ncan't contrast display. "});
     Take(dlg, 4, {2, 0x20, 0x21});
     host_.boxes.clear();
     dlg.ShowCompareOverlay(CompareOverlay{4, {2, 0x70, 0x71}});
@@ -212,7 +214,11 @@ TEST_F(ViewsTest, EveryWriterOfTheDisplayMode) {
       {"Compare", [](CMainDlg& d) { ClickButton(d, IDC_COMPARE); }, 1, 1, true},
       {"Average", [](CMainDlg& d) { ClickButton(d, IDC_AVERAGE); }, 2, 2, true},
       {"a request", [](CMainDlg& d) { ClickButton(d, 1012); }, -1, 3, false},
-      {"a frame", [this](CMainDlg& d) { Take(d, 2, {1, 5}); }, 0, -1, true},
+      {"a frame",
+       [this](CMainDlg& d) {
+         Take(d, 2, {1, 5});
+       },
+       0, -1, true},
       {"the sensor list", [](CMainDlg& d) { ChooseListEntry(d, IDC_SENSOR_LIST, 4); }, 3, -1, true},
       {"Clear", [](CMainDlg& d) { ClickButton(d, IDC_CLEAR); }, -1, -1, true},
   };

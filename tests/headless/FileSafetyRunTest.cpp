@@ -277,7 +277,9 @@ TEST_F(FileSafetyRun, AFifoOrLinkPlantedUnderANameIsReplacedAndNeverFollowed) {
   const Planting plantings[] = {
       {"FIFOs", [&](const std::string& name, const std::string&) { ::mkfifo((work_ / name).c_str(), 0644); }},
       {"links to files elsewhere",
-       [&](const std::string& name, const std::string& target) { fs::create_symlink(elsewhere / target, work_ / name); }},
+       [&](const std::string& name, const std::string& target) {
+         fs::create_symlink(elsewhere / target, work_ / name);
+       }},
   };
   // The names, each with the file its link points to ("report" does not exist).
   const std::map<std::string, std::string> targets = {
@@ -372,7 +374,8 @@ TEST_F(FileSafetyRun, AWorkingDirectoryDeeperThanAPathMayBeLongWorks) {
     if (fd < 0) return std::nullopt;
     std::string content;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) content.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+      content.append(buffer, static_cast<std::size_t>(got));
     ::close(fd);
     return content;
   };
@@ -387,7 +390,8 @@ TEST_F(FileSafetyRun, AWorkingDirectoryDeeperThanAPathMayBeLongWorks) {
   const Outcome run = WriteEverything(*device, setup);
   ExpectBounded(run);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "box: Receive data complete!\nbox: Cannot write \"" + deepPath + "/sensor1.txt\": Is a directory\n");
+  EXPECT_EQ(run.out,
+            "box: Receive data complete!\nbox: Cannot write \"" + deepPath + "/sensor1.txt\": Is a directory\n");
   EXPECT_EQ(readAt("SensorAllData.txt"), SweepFile(*device));
   EXPECT_EQ(readAt("SensorAvg.txt").value_or("").substr(0, 12), "[SENSOR 0]\r\n");
   EXPECT_EQ(readAt("config.ini"), "1;115200;7;250;");

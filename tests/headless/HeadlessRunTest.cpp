@@ -121,8 +121,9 @@ TEST_F(HeadlessRun, ConfigFileDecidesWhatStartUpReports) {
       {"1;0;0;0;", "Config file error, cann't config serial port!", "1", "0", "0", "0"},
       {"0;0;7;-3;", "Config file error, cann't config serial port!", "0", "0", "7", "-3"},
       // A port is named: the open is attempted, and there is no device behind it.
-      {"0;9600;0;0;", "Can't open the serial port, please check the hardware!\\n" + (root_ / "no-such-device").string() +
-                          ": no such device: is the adapter plugged in?",
+      {"0;9600;0;0;",
+       "Can't open the serial port, please check the hardware!\\n" + (root_ / "no-such-device").string() +
+           ": no such device: is the adapter plugged in?",
        "", "", "0", "0"},
   };
   for (const Case& c : cases) {
@@ -306,7 +307,7 @@ TEST(BoxText, BytesThatAreNotUtf8BecomeReplacementCharacters) {
       {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"\xE6\x89 cut short", "\xEF\xBF\xBD cut short"},
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate half is no character
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},              // nor is an overlong form
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // nor is an overlong form
       {"\\\xFF\n", "\\\\\xEF\xBF\xBD\\n"},
       {"打开\xFF串口", "打开\xEF\xBF\xBD串口"},
       {std::string("NUL\0stays", 9), std::string("NUL\0stays", 9)},
@@ -317,7 +318,8 @@ TEST(BoxText, BytesThatAreNotUtf8BecomeReplacementCharacters) {
 // A box line shows a text exactly as the dump shows it: here a path that is not UTF-8, typed
 // into the list as well, so that both lines carry it.
 TEST_F(HeadlessRun, BoxLinesAreUtf8AsTheDumpIs) {
-  const std::vector<std::string> names = {"caf\xE9.txt", "\xFF\xFE.txt", "\xE6\x89.txt", "\xED\xA0\x80.txt", "打开.txt"};
+  const std::vector<std::string> names = {"caf\xE9.txt", "\xFF\xFE.txt", "\xE6\x89.txt", "\xED\xA0\x80.txt",
+                                          "打开.txt"};
   std::string script;
   for (const std::string& name : names) script += "openfile " + name + "\nclick 1086\ntype 1009 " + name + "\ndump\n";
   const Outcome run = RunScript(script);

@@ -50,8 +50,8 @@ class HistoryRun : public HeadlessRun {
   std::vector<std::string> Arguments(const SimDevice& device, const std::string& script) {
     const fs::path path = root_ / ("script-" + std::to_string(scripts_++) + ".txt");
     std::ofstream(path, std::ios::binary) << script;
-    return {"--headless", "--script", path.string(), "--port", "COM1=" + device.DevicePath(), "--history",
-            History().string()};
+    return {"--headless", "--script",        path.string(), "--port", "COM1=" + device.DevicePath(),
+            "--history",  History().string()};
   }
 
   static SqliteConnection Open(const fs::path& path) {
@@ -66,8 +66,13 @@ class HistoryRun : public HeadlessRun {
     std::vector<Row> rows;
     SqliteStatement query(db, "SELECT sensor, trigger, outcome, port, device, sweep, frame FROM exchanges ORDER BY id");
     while (query && query.Step() == SQLITE_ROW) {
-      Row row{std::string(query.Text(0)), std::string(query.Text(1)), std::string(query.Text(2)),
-              std::string(query.Text(3)), std::string(query.Text(4)), std::nullopt, {}};
+      Row row{std::string(query.Text(0)),
+              std::string(query.Text(1)),
+              std::string(query.Text(2)),
+              std::string(query.Text(3)),
+              std::string(query.Text(4)),
+              std::nullopt,
+              {}};
       if (!query.IsNull(5)) row.sweep = query.Integer(5);
       const auto frame = query.Blob(6);
       row.frame.assign(frame.begin(), frame.end());
@@ -85,7 +90,8 @@ class HistoryRun : public HeadlessRun {
   }
 
   static std::vector<std::uint8_t> Stored(const SentFrame& sent) {
-    return {sent.bytes.begin(), sent.bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(sent.bytes.size(), 255))};
+    return {sent.bytes.begin(),
+            sent.bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(sent.bytes.size(), 255))};
   }
 
   static std::vector<std::string> Lines(const std::string& out, const std::string& prefix) {

@@ -17,14 +17,14 @@ TEST_F(HeadlessRun, ListPortsShowsEveryComNameAndEnds) {
   std::string error;
   auto device = SimDevice::Start(SimOptions{}, &error);
   ASSERT_NE(device, nullptr) << error;
-  const Outcome run = Run({"--list-ports", "--port", "COM3=" + device->DevicePath(), "--port",
-                           "COM4=" + (root_ / "gone").string()});
+  const Outcome run =
+      Run({"--list-ports", "--port", "COM3=" + device->DevicePath(), "--port", "COM4=" + (root_ / "gone").string()});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   const std::string out = "\n" + run.out;
   EXPECT_NE(out.find("\nCOM3  " + device->DevicePath() + "  --port  can open\n"), std::string::npos) << run.out;
   EXPECT_NE(out.find("\nCOM4  " + (root_ / "gone").string() +
-                         "  --port  cannot open: no such device: is the adapter plugged in?\n"),
+                     "  --port  cannot open: no such device: is the adapter plugged in?\n"),
             std::string::npos)
       << run.out;
   // The host's own ports, whatever this machine has, one line per name.
@@ -35,7 +35,8 @@ TEST_F(HeadlessRun, ListPortsShowsEveryComNameAndEnds) {
   const Outcome help = Run({"--help"});
   EXPECT_NE(help.out.find("--list-ports"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("--reconnect"), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("when all eight are held, the name of the device\nabsent longest"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("when all eight are held, the name of the device\nabsent longest"), std::string::npos)
+      << help.out;
 }
 
 // COM1 is a link on the bench to whichever device is plugged in. After the first answer the
@@ -67,7 +68,8 @@ TEST_F(HeadlessRun, ReconnectReopensThePortWhenItsDeviceIsBack) {
     if (c.reconnect) arguments.push_back("--reconnect");
 
     Outcome run;
-    std::thread program([&] { run = RunScript("click 1010\nwait 2000\nclick 1011\nwait 600\ndump\nclose\n", arguments); });
+    std::thread program(
+        [&] { run = RunScript("click 1010\nwait 2000\nclick 1011\nwait 600\ndump\nclose\n", arguments); });
     const auto start = std::chrono::steady_clock::now();
     while ((first->Sent().empty() || first->Sent()[0].bytes.empty()) && std::chrono::steady_clock::now() - start < 10s)
       std::this_thread::sleep_for(10ms);

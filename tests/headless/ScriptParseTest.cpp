@@ -90,10 +90,9 @@ TEST(ScriptParse, GoodScriptBecomesCommandsWithTheirLineNumbers) {
     long long number;
   };
   const Expected expected[] = {
-      {Verb::Click, 4, 1001, 0},   {Verb::Key, 5, 0, 65},       {Verb::Focus, 6, 0, 0},
-      {Verb::Focus, 7, 1076, 0},   {Verb::Choose, 8, 1009, 30}, {Verb::Wait, 9, 0, 250},
-      {Verb::AwaitBox, 10, 0, 10000}, {Verb::Dump, 12, 0, 0}, {Verb::Close, 13, 0, 0},
-      {Verb::Cancel, 14, 0, 0},
+      {Verb::Click, 4, 1001, 0},   {Verb::Key, 5, 0, 65},    {Verb::Focus, 6, 0, 0},         {Verb::Focus, 7, 1076, 0},
+      {Verb::Choose, 8, 1009, 30}, {Verb::Wait, 9, 0, 250},  {Verb::AwaitBox, 10, 0, 10000}, {Verb::Dump, 12, 0, 0},
+      {Verb::Close, 13, 0, 0},     {Verb::Cancel, 14, 0, 0},
   };
   ASSERT_EQ(parsed.commands.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -166,7 +165,8 @@ TEST(ScriptParse, PointerCommandsTakeClientCoordinatesAndAShiftWord) {
       {"pointer-click 5 5 ctrl", "line 1: unexpected 'ctrl'"},
       {"pointer-click 5 5 shift shift", "line 1: unexpected 'shift'"},
   };
-  for (const auto& [script, error] : bad) EXPECT_EQ(Parse(script).error.rfind(error, 0), 0u) << script << ": " << Parse(script).error;
+  for (const auto& [script, error] : bad)
+    EXPECT_EQ(Parse(script).error.rfind(error, 0), 0u) << script << ": " << Parse(script).error;
 }
 
 }  // namespace

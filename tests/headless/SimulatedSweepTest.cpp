@@ -58,9 +58,7 @@ class SimulatedSweep : public HeadlessRun {
   }
 };
 
-TEST_F(SimulatedSweep, AFullSweepWritesThirtyBlocksOfWhatTheDeviceSent) {
-  SweepWrites(SimOptions{}, 30, "SENSOR T");
-}
+TEST_F(SimulatedSweep, AFullSweepWritesThirtyBlocksOfWhatTheDeviceSent) { SweepWrites(SimOptions{}, 30, "SENSOR T"); }
 
 TEST_F(SimulatedSweep, ASweepEndsAtTheFirstSilentSensor) {
   SimOptions options;

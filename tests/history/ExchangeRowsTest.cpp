@@ -99,7 +99,8 @@ TEST_F(ExchangeRowsTest, ScrollingReadsOnePagePerPageAndTheEndAtOnce) {
 TEST_F(ExchangeRowsTest, RowsWrittenAfterOpeningStayOut) {
   auto pages = Open();
   ExchangeRows rows(*pages, {});
-  Execute("INSERT INTO exchanges(session, sensor, trigger, requested_ns, outcome) VALUES (1, '0', 'key', 1, 'timeout')");
+  Execute(
+      "INSERT INTO exchanges(session, sensor, trigger, requested_ns, outcome) VALUES (1, '0', 'key', 1, 'timeout')");
   EXPECT_EQ(rows.Size(), kRows);
   EXPECT_EQ(rows.At(0)->id, kRows);
   ExchangeRows reopened(*pages, {});

@@ -124,14 +124,14 @@ INSTANTIATE_TEST_SUITE_P(Filters, HistoryFilterTest, testing::ValuesIn(kFilterCa
 TEST_F(HistoryPagesTest, EveryStoredFrameOldestFirst) {
   std::vector<std::int64_t> ids;
   std::vector<char> sensors;
-  ASSERT_TRUE(pages_->ForEachFrame({"5"}, [&](std::int64_t id, std::int64_t requestedNs, char sensor,
-                                              std::span<const std::uint8_t> frame) {
-    ids.push_back(id);
-    sensors.push_back(sensor);
-    EXPECT_EQ(requestedNs, (99 + id) * kSecond);
-    EXPECT_EQ(std::vector<std::uint8_t>(frame.begin(), frame.end()), RampFrame(4, static_cast<int>(id - 1)));
-    return true;
-  }));
+  ASSERT_TRUE(pages_->ForEachFrame(
+      {"5"}, [&](std::int64_t id, std::int64_t requestedNs, char sensor, std::span<const std::uint8_t> frame) {
+        ids.push_back(id);
+        sensors.push_back(sensor);
+        EXPECT_EQ(requestedNs, (99 + id) * kSecond);
+        EXPECT_EQ(std::vector<std::uint8_t>(frame.begin(), frame.end()), RampFrame(4, static_cast<int>(id - 1)));
+        return true;
+      }));
   EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 5, 7}));  // 3 and 9 timed out
   EXPECT_EQ(sensors, (std::vector<char>{'5', '5', '5'}));
 }
@@ -139,8 +139,9 @@ TEST_F(HistoryPagesTest, EveryStoredFrameOldestFirst) {
 TEST_F(HistoryPagesTest, ReadsWhileAWriterHoldsItsTransaction) {
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &writer), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO exchanges(session, sensor, trigger, requested_ns, "
-                                 "outcome) VALUES (1, '0', 'key', 1, 'timeout')",
+  ASSERT_EQ(sqlite3_exec(writer,
+                         "BEGIN IMMEDIATE; INSERT INTO exchanges(session, sensor, trigger, requested_ns, "
+                         "outcome) VALUES (1, '0', 'key', 1, 'timeout')",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(pages_->Count({}), 10);  // the write is not committed yet, and does not block
@@ -154,9 +155,7 @@ TEST(HistoryPagesOpen, SaysWhyAFileCannotBeRead) {
   std::string reason;
   EXPECT_FALSE(HistoryPages::Open((dir.Path() / "missing.sqlite").string(), &reason));
   EXPECT_FALSE(reason.empty());
-  {
-    std::ofstream((dir.Path() / "text.sqlite").string()) << "no database here, just some text that is long enough\n";
-  }
+  { std::ofstream((dir.Path() / "text.sqlite").string()) << "no database here, just some text that is long enough\n"; }
   reason.clear();
   EXPECT_FALSE(HistoryPages::Open((dir.Path() / "text.sqlite").string(), &reason));
   EXPECT_EQ(reason.rfind("not a Velnor history", 0), 0u) << reason;

@@ -90,9 +90,9 @@ TEST_F(HistoryFolder, ANewHistoryIsMarkedAndItsRequestsEndAsTheyEnded) {
         return true;
       },
       &reason));
-  const std::vector<std::string> expected = {
-      "0 button frame COM3 3 - stored", "1 key superseded COM3 0 -", "2 key timeout COM3 0 -",
-      "2 key frame COM3 2 - stored",    "0 sweep port-gone COM3 0 1", "5 mqtt ended  0 -"};
+  const std::vector<std::string> expected = {"0 button frame COM3 3 - stored", "1 key superseded COM3 0 -",
+                                             "2 key timeout COM3 0 -",         "2 key frame COM3 2 - stored",
+                                             "0 sweep port-gone COM3 0 1",     "5 mqtt ended  0 -"};
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(db->QueryInteger("SELECT count(*) FROM sessions WHERE ended_ns IS NOT NULL AND host = 'bench'"), 1);
 }
@@ -207,7 +207,8 @@ TEST(HistoryWords, SizesIntervalsAndTimes) {
   EXPECT_EQ(ParseRepeatInterval("90s"), std::chrono::seconds(90));
   EXPECT_EQ(ParseRepeatInterval("10m"), std::chrono::seconds(600));
   EXPECT_EQ(ParseRepeatInterval("2h"), std::chrono::seconds(7200));
-  for (const char* bad : {"", "0", "0s", "s", "1.5", "-1", "2d", "1 s", "1S"}) EXPECT_FALSE(ParseRepeatInterval(bad)) << bad;
+  for (const char* bad : {"", "0", "0s", "s", "1.5", "-1", "2d", "1 s", "1S"})
+    EXPECT_FALSE(ParseRepeatInterval(bad)) << bad;
 
   EXPECT_EQ(UtcText(1797084180120000000), "2026-12-12T14:03:00.120Z");
   EXPECT_EQ(ParseIsoTime("2026-12-12T14:03:00.120Z"), 1797084180120000000);

@@ -23,8 +23,9 @@ MadeHistory::MadeHistory(const std::string& path) {
   auto db = OpenHistoryForWriting(path, &reason);
   if (!db) throw std::runtime_error("history: " + reason);
   db_ = std::move(*db);
-  Check(db_.get(), sqlite3_exec(db_.get(), "INSERT INTO sessions(id, started_ns, host, version) VALUES (1, 0, 'bench', 'test')",
-                                nullptr, nullptr, nullptr));
+  Check(db_.get(),
+        sqlite3_exec(db_.get(), "INSERT INTO sessions(id, started_ns, host, version) VALUES (1, 0, 'bench', 'test')",
+                     nullptr, nullptr, nullptr));
 }
 
 MadeHistory::~MadeHistory() = default;
@@ -37,10 +38,11 @@ std::int64_t MadeHistory::Add(const std::vector<MadeExchange>& rows) {
 void MadeHistory::AddMany(std::int64_t count, const std::function<MadeExchange(std::int64_t)>& make) {
   constexpr std::int64_t kBatch = 50000;
   sqlite3_stmt* raw = nullptr;
-  Check(db_.get(), sqlite3_prepare_v2(db_.get(),
-                                "INSERT INTO exchanges(session, sweep, port, device, sensor, trigger, requested_ns, "
-                                "stored_ns, outcome, frame) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                -1, &raw, nullptr));
+  Check(db_.get(),
+        sqlite3_prepare_v2(db_.get(),
+                           "INSERT INTO exchanges(session, sweep, port, device, sensor, trigger, requested_ns, "
+                           "stored_ns, outcome, frame) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1, &raw, nullptr));
   const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insert(raw, sqlite3_finalize);
   for (std::int64_t i = 0; i < count; ++i) {
     if (i % kBatch == 0) Check(db_.get(), sqlite3_exec(db_.get(), "BEGIN", nullptr, nullptr, nullptr));
@@ -67,7 +69,8 @@ void MadeHistory::AddMany(std::int64_t count, const std::function<MadeExchange(s
       sqlite3_bind_null(raw, 9);
     Check(db_.get(), sqlite3_step(raw));
     sqlite3_reset(raw);
-    if (i % kBatch == kBatch - 1 || i == count - 1) Check(db_.get(), sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr));
+    if (i % kBatch == kBatch - 1 || i == count - 1)
+      Check(db_.get(), sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr));
   }
 }
 

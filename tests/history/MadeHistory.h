@@ -10,7 +10,6 @@
 
 #include "history/Sqlite.h"
 
-
 struct MadeExchange {
   std::int64_t requestedNs = 0;
   char sensor = '0';

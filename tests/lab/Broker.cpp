@@ -110,8 +110,8 @@ std::string Broker::Url(const std::string& user) const {
 
 bool MakeTestAuthority(const std::filesystem::path& folder, const std::string& name) {
   const std::string base = (folder / name).string();
-  return Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Velnor test " + name + "' -keyout '" + base +
-               ".key' -out '" + base + ".pem' >/dev/null 2>&1") == 0;
+  return Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Velnor test " + name + "' -keyout '" +
+               base + ".key' -out '" + base + ".pem' >/dev/null 2>&1") == 0;
 }
 
 bool MakeServerCertificate(const std::filesystem::path& folder, const std::string& authority) {
@@ -121,8 +121,8 @@ bool MakeServerCertificate(const std::filesystem::path& folder, const std::strin
     std::ofstream extensions(folder / "server.ext");
     extensions << "subjectAltName = IP:127.0.0.1, DNS:localhost\n";
   }
-  return Shell("openssl req -newkey rsa:2048 -nodes -subj '/CN=127.0.0.1' -keyout '" + dir + "/server.key' -out '" + dir +
-               "/server.csr' >/dev/null 2>&1") == 0 &&
+  return Shell("openssl req -newkey rsa:2048 -nodes -subj '/CN=127.0.0.1' -keyout '" + dir + "/server.key' -out '" +
+               dir + "/server.csr' >/dev/null 2>&1") == 0 &&
          Shell("openssl x509 -req -in '" + dir + "/server.csr' -CA '" + ca + ".pem' -CAkey '" + ca +
                ".key' -CAcreateserial -days 2 -extfile '" + dir + "/server.ext' -out '" + dir +
                "/server.pem' >/dev/null 2>&1") == 0;

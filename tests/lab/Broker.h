@@ -11,7 +11,7 @@
 #include <string>
 
 struct BrokerSetup {
-  std::optional<std::string> user;      // with a password: logins are required
+  std::optional<std::string> user;  // with a password: logins are required
   std::string password;
   std::optional<std::filesystem::path> certificate;  // with its key: a TLS listener
   std::filesystem::path key;

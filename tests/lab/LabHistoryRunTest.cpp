@@ -4,8 +4,8 @@
 #include <future>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "lab/BenchWithBroker.h"
 #include "lab/Broker.h"
@@ -37,8 +37,9 @@ class LabHistoryRun : public BenchWithBroker<HeadlessRun> {
     ASSERT_TRUE(subscriber_->Subscribed(kPatience));
   }
   std::vector<std::string> Arguments(bool commands) {
-    std::vector<std::string> arguments{"--history", (root_ / "made.sqlite").string(), "--mqtt", broker_.Url(),
-                                       "--bench", "b1", "--port", "COM1=" + device_->DevicePath()};
+    std::vector<std::string> arguments{
+        "--history", (root_ / "made.sqlite").string(), "--mqtt", broker_.Url(), "--bench", "b1",
+        "--port",    "COM1=" + device_->DevicePath()};
     if (commands) arguments.push_back("--mqtt-commands");
     return arguments;
   }
@@ -88,12 +89,15 @@ TEST_F(LabHistoryRun, EveryExchangeOfASweepArrivesThenTheSweep) {
 TEST_F(LabHistoryRun, ARequestFromTheBrokerPublishesTheFrameItCaused) {
   auto run = std::async(std::launch::async, [this] { return RunScript("wait 6000\n", Arguments(true)); });
   ASSERT_TRUE(subscriber_->WaitFor(
-      [](const auto& all) { return !all.empty() && all.back().topic == "velnor/b1/status" && all.back().payload == "online"; },
+      [](const auto& all) {
+        return !all.empty() && all.back().topic == "velnor/b1/status" && all.back().payload == "online";
+      },
       kPatience));
   std::this_thread::sleep_for(milliseconds(300));  // the subscription goes right after `online`
   subscriber_->Publish("velnor/b1/COM1/request", "garbage");
   subscriber_->Publish("velnor/b1/COM1/request", "C");
-  ASSERT_TRUE(subscriber_->WaitFor([](const auto& all) { return !WithTopicEnding(all, "/exchange").empty(); }, kPatience));
+  ASSERT_TRUE(
+      subscriber_->WaitFor([](const auto& all) { return !WithTopicEnding(all, "/exchange").empty(); }, kPatience));
   EXPECT_EQ(run.get().status, 0);
   const auto exchanges = WithTopicEnding(subscriber_->All(), "/exchange");
   ASSERT_EQ(exchanges.size(), 1u);

@@ -26,9 +26,10 @@ TEST(LabMessages, AnExchangeAsTheContractWritesIt) {
   row.sweep = 7;
   row.outcome = "frame";
   row.frame = {0x8e, 0x88, 0x83, 0x0A};
-  EXPECT_EQ(ExchangePayload(row),
-            R"({"id":123,"requested":"2026-12-12T14:03:00.120Z","stored":"2026-12-12T14:03:00.132Z",)"
-            R"("device":"usb:0403:6001:A1B2","sensor":"5","trigger":"sweep","sweep":7,"outcome":"frame","frame":"8e88830a"})");
+  EXPECT_EQ(
+      ExchangePayload(row),
+      R"({"id":123,"requested":"2026-12-12T14:03:00.120Z","stored":"2026-12-12T14:03:00.132Z",)"
+      R"("device":"usb:0403:6001:A1B2","sensor":"5","trigger":"sweep","sweep":7,"outcome":"frame","frame":"8e88830a"})");
   EXPECT_EQ(ExchangeTopic("bench-1", "COM1"), "velnor/bench-1/COM1/exchange");
 }
 
@@ -48,8 +49,9 @@ TEST(LabMessages, WhatAnExchangeLacksIsNull) {
 
 TEST(LabMessages, ASweep) {
   LabSweep row{7, "COM1", kAt, kAt + 1'500'000'000, "complete", 30};
-  EXPECT_EQ(SweepPayload(row),
-            R"({"id":7,"started":"2026-12-12T14:03:00.120Z","ended":"2026-12-12T14:03:01.620Z","outcome":"complete","frames":30})");
+  EXPECT_EQ(
+      SweepPayload(row),
+      R"({"id":7,"started":"2026-12-12T14:03:00.120Z","ended":"2026-12-12T14:03:01.620Z","outcome":"complete","frames":30})");
   EXPECT_EQ(SweepTopic("b", "COM3"), "velnor/b/COM3/sweep");
   EXPECT_EQ(StatusTopic("b"), "velnor/b/status");
 }
@@ -63,22 +65,14 @@ TEST(LabMessages, RequestsAreOneSensorOrSweepOnOnePort) {
     int sensor;
   };
   const Case cases[] = {
-      {"velnor/b/COM1/request", "0", true, 1, 0},
-      {"velnor/b/COM1/request", "9", true, 1, 9},
-      {"velnor/b/COM8/request", "A", true, 8, 10},
-      {"velnor/b/COM2/request", "T", true, 2, 29},
-      {"velnor/b/COM1/request", "sweep", true, 1, -1},
-      {"velnor/b/COM1/request", "U", false},
-      {"velnor/b/COM1/request", "a", false},
-      {"velnor/b/COM1/request", "", false},
-      {"velnor/b/COM1/request", "55", false},
-      {"velnor/b/COM1/request", "SWEEP", false},
-      {"velnor/b/COM1/request", "sweep ", false},
-      {"velnor/b/COM9/request", "1", false},
-      {"velnor/b/COM0/request", "1", false},
-      {"velnor/other/COM1/request", "1", false},
-      {"velnor/b/COM1/requests", "1", false},
-      {"velnor/b/COM12/request", "1", false},
+      {"velnor/b/COM1/request", "0", true, 1, 0},      {"velnor/b/COM1/request", "9", true, 1, 9},
+      {"velnor/b/COM8/request", "A", true, 8, 10},     {"velnor/b/COM2/request", "T", true, 2, 29},
+      {"velnor/b/COM1/request", "sweep", true, 1, -1}, {"velnor/b/COM1/request", "U", false},
+      {"velnor/b/COM1/request", "a", false},           {"velnor/b/COM1/request", "", false},
+      {"velnor/b/COM1/request", "55", false},          {"velnor/b/COM1/request", "SWEEP", false},
+      {"velnor/b/COM1/request", "sweep ", false},      {"velnor/b/COM9/request", "1", false},
+      {"velnor/b/COM0/request", "1", false},           {"velnor/other/COM1/request", "1", false},
+      {"velnor/b/COM1/requests", "1", false},          {"velnor/b/COM12/request", "1", false},
   };
   for (const Case& c : cases) {
     const auto request = ParseRequest("b", c.topic, c.payload);

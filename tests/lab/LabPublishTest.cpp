@@ -3,8 +3,8 @@
 #include <set>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "history/lab/Lab.h"
 #include "lab/Broker.h"
@@ -45,9 +45,7 @@ class LabPublish : public ::testing::Test {
   }
 
   // Lets the window thread run until `done` holds, at most kPatience.
-  bool PumpUntil(const std::function<bool()>& done) {
-    return runtime_.PumpUntil(done, clock_.Now() + kPatience);
-  }
+  bool PumpUntil(const std::function<bool()>& done) { return runtime_.PumpUntil(done, clock_.Now() + kPatience); }
   bool AwaitState(bool connected) {
     return PumpUntil([&] { return !states_.empty() && states_.back().connected == connected; });
   }
@@ -167,7 +165,8 @@ TEST_F(LabPublish, ABrokerAwayMidRunLosesNothingAndKeepsTheOrder) {
   ASSERT_TRUE(AwaitState(true));
   ASSERT_TRUE(subscriber.WaitFor(ExchangesUpTo(620), kPatience));
   EXPECT_EQ(ExchangeIds(subscriber.All()), Ascending(1, 620));
-  ASSERT_TRUE(subscriber.WaitFor([](const auto& all) { return WithTopicEnding(all, "/sweep").size() >= 4; }, kPatience));
+  ASSERT_TRUE(
+      subscriber.WaitFor([](const auto& all) { return WithTopicEnding(all, "/sweep").size() >= 4; }, kPatience));
 }
 
 TEST_F(LabPublish, ARestartSendsOnlyWhatTheBrokerHasNot) {

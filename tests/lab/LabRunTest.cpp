@@ -7,8 +7,8 @@
 #include <sstream>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "lab/BenchWithBroker.h"
 #include "lab/Broker.h"
@@ -29,7 +29,8 @@ class LabRun : public HeadlessRun {
   }
   // Runs `script` with the lab's arguments and `more` on another thread.
   std::future<Outcome> RunAside(const std::string& script, std::vector<std::string> arguments, RunSetup setup = {}) {
-    return std::async(std::launch::async, [this, script, arguments, setup] { return RunScript(script, arguments, setup); });
+    return std::async(std::launch::async,
+                      [this, script, arguments, setup] { return RunScript(script, arguments, setup); });
   }
   // The `mqtt:` lines of an output (a run without "config.ini" also shows its box).
   static std::string MqttLines(const std::string& out) {
@@ -56,7 +57,9 @@ TEST_F(LabRun, SaysOnceThatItIsConnectedAndSendsTheHistory) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(MqttLines(run.out), "mqtt: connected\n");
   ASSERT_TRUE(subscriber.WaitFor(
-      [](const auto& all) { return WithTopicEnding(all, "/exchange").size() == 30 && !WithTopicEnding(all, "/sweep").empty(); },
+      [](const auto& all) {
+        return WithTopicEnding(all, "/exchange").size() == 30 && !WithTopicEnding(all, "/sweep").empty();
+      },
       kPatience));
   // At its end the bench says it is offline.
   ASSERT_TRUE(subscriber.WaitFor([](const auto& all) { return all.back().payload == "offline"; }, kPatience));
@@ -171,7 +174,8 @@ TEST_F(LabCommands, ARequestAsksTheDeviceAsAClickWould) {
 
 TEST_F(LabCommands, GarbageChangesNothing) {
   const Outcome run = RunWhile([](Subscriber& s) {
-    for (const char* payload : {"U", "", "55", "SWEEP", "sweep please", "\xff"}) s.Publish("velnor/b1/COM1/request", payload);
+    for (const char* payload : {"U", "", "55", "SWEEP", "sweep please", "\xff"})
+      s.Publish("velnor/b1/COM1/request", payload);
     s.Publish("velnor/b1/COM2/request", "5");  // a port the bench does not work with
   });
   EXPECT_EQ(run.status, 0) << run.err;

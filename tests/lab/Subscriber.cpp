@@ -24,7 +24,8 @@ bool Subscriber::Subscribed(std::chrono::milliseconds limit) {
   return changed_.wait_for(lock, limit, [&] { return subscribed_; });
 }
 
-bool Subscriber::WaitFor(const std::function<bool(const std::vector<Received>&)>& done, std::chrono::milliseconds limit) {
+bool Subscriber::WaitFor(const std::function<bool(const std::vector<Received>&)>& done,
+                         std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, limit, [&] { return done(received_); });
 }
@@ -53,9 +54,10 @@ void Subscriber::OnSubscribe(mosquitto*, void* self, int, int, const int*) {
 
 void Subscriber::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
   auto& subscriber = *static_cast<Subscriber*>(self);
-  Received received{message->topic,
-                    std::string(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen)),
-                    message->retain, std::chrono::system_clock::now()};
+  Received received{
+      message->topic,
+      std::string(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen)),
+      message->retain, std::chrono::system_clock::now()};
   {
     std::lock_guard lock(subscriber.mutex_);
     subscriber.received_.push_back(std::move(received));

@@ -49,8 +49,8 @@ std::int64_t TestHistory::BeginSweep(const std::string& port) {
 
 void TestHistory::EndSweep(std::int64_t id, const std::string& outcome) {
   clock_ += 1'000'000;
-  Run("UPDATE sweeps SET outcome = '" + outcome + "', ended_ns = " + std::to_string(clock_) + " WHERE id = " +
-      std::to_string(id));
+  Run("UPDATE sweeps SET outcome = '" + outcome + "', ended_ns = " + std::to_string(clock_) +
+      " WHERE id = " + std::to_string(id));
 }
 
 std::int64_t TestHistory::AddSweepExchange(std::int64_t sweep, int sensor, const std::string& port) {
@@ -124,15 +124,16 @@ std::int64_t TestHistory::Count(const std::string& table) {
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> TestHistory::Acknowledged(const std::string& broker,
-                                                                              const std::string& bench) {
+                                                                               const std::string& bench) {
   sqlite3_stmt* query = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT exchange, sweep FROM lab_acknowledged WHERE broker = ?1 AND bench = ?2", -1, &query,
-                         nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(db_, "SELECT exchange, sweep FROM lab_acknowledged WHERE broker = ?1 AND bench = ?2", -1,
+                         &query, nullptr) != SQLITE_OK)
     return std::nullopt;
   sqlite3_bind_text(query, 1, broker.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(query, 2, bench.c_str(), -1, SQLITE_TRANSIENT);
   std::optional<std::pair<std::int64_t, std::int64_t>> marks;
-  if (sqlite3_step(query) == SQLITE_ROW) marks = std::make_pair(sqlite3_column_int64(query, 0), sqlite3_column_int64(query, 1));
+  if (sqlite3_step(query) == SQLITE_ROW)
+    marks = std::make_pair(sqlite3_column_int64(query, 0), sqlite3_column_int64(query, 1));
   sqlite3_finalize(query);
   return marks;
 }

@@ -32,7 +32,8 @@ class TestHistory {
   std::int64_t AddSweepExchange(std::int64_t sweep, int sensor, const std::string& port = "COM1");
   std::int64_t Count(const std::string& table);
   // The lab's acknowledgement marks for `broker` and `bench`, or nullopt.
-  std::optional<std::pair<std::int64_t, std::int64_t>> Acknowledged(const std::string& broker, const std::string& bench);
+  std::optional<std::pair<std::int64_t, std::int64_t>> Acknowledged(const std::string& broker,
+                                                                    const std::string& bench);
 
  private:
   void Run(const std::string& sql);

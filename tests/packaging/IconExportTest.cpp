@@ -76,8 +76,8 @@ TEST(IconExport, SvgDrawsEachOpaquePixelInItsColourAndNothingElse) {
   for (std::string line; std::getline(lines, line);) {
     int x = 0, y = 0, width = 0, end = 0;
     unsigned colour = 0;
-    if (std::sscanf(line.c_str(), R"(  <rect x="%d" y="%d" width="%d" height="1" fill="#%6X"/>%n)", &x, &y, &width, &colour,
-                    &end) != 4 ||
+    if (std::sscanf(line.c_str(), R"(  <rect x="%d" y="%d" width="%d" height="1" fill="#%6X"/>%n)", &x, &y, &width,
+                    &colour, &end) != 4 ||
         static_cast<std::size_t>(end) != line.size()) {
       ++others;
       continue;

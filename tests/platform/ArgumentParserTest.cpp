@@ -36,7 +36,7 @@ std::vector<ArgumentOption> Table(Given& given) {
 
 TEST(ArgumentParser, TakesEveryArgumentInItsOrder) {
   Given given;
-  const std::vector<std::string> arguments = {"--keep", "--flag", "-f", "--keep", "",           "--a-long-option-name",
+  const std::vector<std::string> arguments = {"--keep", "--flag", "-f", "--keep", "",          "--a-long-option-name",
                                               "-1",     "--keep", "-x", "--keep", "--keep=two"};
   ASSERT_EQ(ParseArguments(Table(given), arguments), "");
   EXPECT_TRUE(given.flag);

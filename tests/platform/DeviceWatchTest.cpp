@@ -24,12 +24,15 @@ class DeviceWatchTest : public ::testing::Test {
  protected:
   std::unique_ptr<DeviceWatch> Watch(std::vector<std::string> folders) {
     std::string error;
-    auto watch = DeviceWatch::Start(std::move(folders), [this] {
-      std::lock_guard lock(mutex_);
-      ++calls_;
-      if (!fence_.empty() && fs::exists(fence_)) fenceSeen_ = true;
-      changed_.notify_all();
-    }, &error);
+    auto watch = DeviceWatch::Start(
+        std::move(folders),
+        [this] {
+          std::lock_guard lock(mutex_);
+          ++calls_;
+          if (!fence_.empty() && fs::exists(fence_)) fenceSeen_ = true;
+          changed_.notify_all();
+        },
+        &error);
     EXPECT_NE(watch, nullptr) << error;
     return watch;
   }
@@ -82,7 +85,8 @@ TEST_F(DeviceWatchTest, TellsOnceAtTheStartThenOnEveryChangeAndOtherwiseNever) {
       {"a node appears", 1, [&] { std::ofstream(devices / "ttyUSB1") << ""; }},
       {"udev gives it its group", 1,
        [&] { fs::permissions(devices / "ttyUSB1", fs::perms::owner_read | fs::perms::group_read); }},
-      {"a link replaced by rename", 2, [&] {
+      {"a link replaced by rename", 2,
+       [&] {
          fs::create_symlink("ttyUSB1", devices / "link.new");
          fs::rename(devices / "link.new", devices / "link");
        }},

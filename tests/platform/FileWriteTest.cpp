@@ -155,7 +155,10 @@ const FolderCase kFolderCases[] = {
        Put(folder / "data.txt", "old");
        Own(folder / "data.txt", kOperator, kOperator, 0640);
      },
-     kOperator, kOperator, {}, false},
+     kOperator,
+     kOperator,
+     {},
+     false},
     {"a folder the operator may not write, holding a file they may write",
      [](const fs::path& folder) {
        fs::create_directory(folder);
@@ -163,7 +166,10 @@ const FolderCase kFolderCases[] = {
        Put(folder / "data.txt", "old");
        Own(folder / "data.txt", kOperator, kOperator, 0644);
      },
-     kOperator, kOperator, {}, true},
+     kOperator,
+     kOperator,
+     {},
+     true},
     {"a sticky folder with another user's 0666 file",
      [](const fs::path& folder) {
        fs::create_directory(folder);
@@ -171,7 +177,10 @@ const FolderCase kFolderCases[] = {
        Put(folder / "data.txt", "old");
        Own(folder / "data.txt", kColleague, kColleague, 0666);
      },
-     kOperator, kOperator, {}, true},
+     kOperator,
+     kOperator,
+     {},
+     true},
     {"a shared group folder without set-group-ID, a colleague's file of the group",
      [](const fs::path& folder) {
        fs::create_directory(folder);
@@ -179,7 +188,10 @@ const FolderCase kFolderCases[] = {
        Put(folder / "data.txt", "old");
        Own(folder / "data.txt", kColleague, kLab, 0664);
      },
-     kOperator, kOperator, {kLab}, true},
+     kOperator,
+     kOperator,
+     {kLab},
+     true},
     {"a shared group folder without set-group-ID, the operator's own file of the group",
      [](const fs::path& folder) {
        fs::create_directory(folder);
@@ -187,7 +199,10 @@ const FolderCase kFolderCases[] = {
        Put(folder / "data.txt", "old");
        Own(folder / "data.txt", kOperator, kLab, 0664);
      },
-     kOperator, kOperator, {kLab}, false},
+     kOperator,
+     kOperator,
+     {kLab},
+     false},
     {"a file with access control entries and extended attributes",
      [](const fs::path& folder) {
        fs::create_directory(folder);
@@ -202,7 +217,10 @@ const FolderCase kFolderCases[] = {
                                        {kOther, 4, kNoId}}));
        SetAttribute(folder / "data.txt", "user.bench", "bench 3");
      },
-     kOperator, kOperator, {}, false},
+     kOperator,
+     kOperator,
+     {},
+     false},
     {"a folder whose default access control list the file does not have",
      [](const fs::path& folder) {
        fs::create_directory(folder);
@@ -216,7 +234,10 @@ const FolderCase kFolderCases[] = {
                                        {kMask, 7, kNoId},
                                        {kOther, 5, kNoId}}));
      },
-     kOperator, kOperator, {}, false},
+     kOperator,
+     kOperator,
+     {},
+     false},
     {"a file with a second name",
      [](const fs::path& folder) {
        fs::create_directory(folder);
@@ -225,7 +246,10 @@ const FolderCase kFolderCases[] = {
        Own(folder / "data.txt", kOperator, kOperator, 0644);
        fs::create_hard_link(folder / "data.txt", folder / "second name.txt");
      },
-     kOperator, kOperator, {}, true},
+     kOperator,
+     kOperator,
+     {},
+     true},
 };
 
 class FileWrite : public ::testing::Test {
@@ -313,7 +337,8 @@ TEST_F(FileWrite, AWorkingFolderRemovedUnderTheProgramIsNamed) {
   fs::current_path(dir_.Path());
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().code, ENOENT);
-  EXPECT_EQ(written.error().text, std::string(std::strerror(ENOENT)) + " (the folder " + gone.string() + " was removed)");
+  EXPECT_EQ(written.error().text,
+            std::string(std::strerror(ENOENT)) + " (the folder " + gone.string() + " was removed)");
 }
 
 // A temporary file a writer left when it was killed goes at the next write of its name; one

@@ -143,18 +143,21 @@ TEST(PaintDC, ASelectionEndsWithItsScopeOnEveryPath) {
     Exit exit;
     const char* red;
   } cases[] = {
-      {Exit::AtTheEnd, ".##...\n"
-                       ".##...\n"
-                       "......\n"
-                       "####..\n"},
-      {Exit::Early, ".##...\n"
-                    ".##...\n"
-                    "......\n"
-                    "......\n"},
-      {Exit::Thrown, ".##...\n"
-                     ".##...\n"
-                     "......\n"
-                     "......\n"},
+      {Exit::AtTheEnd,
+       ".##...\n"
+       ".##...\n"
+       "......\n"
+       "####..\n"},
+      {Exit::Early,
+       ".##...\n"
+       ".##...\n"
+       "......\n"
+       "......\n"},
+      {Exit::Thrown,
+       ".##...\n"
+       ".##...\n"
+       "......\n"
+       "......\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.exit));

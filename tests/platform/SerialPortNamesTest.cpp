@@ -37,11 +37,16 @@ namespace {
 
 using Usb = FakeSerialHost::Usb;
 
-const Usb kFtdi{"ttyUSB0", "1-2", "0403:6001", "A9XYZ", "FT232R USB UART", "ftdi_sio",
-                "usb-FTDI_FT232R_USB_UART_A9XYZ-if00-port0"};
-const Usb kOtherFtdi{"ttyUSB0", "1-3", "0403:6001", "B7QRS", "FT232R USB UART", "ftdi_sio",
-                     "usb-FTDI_FT232R_USB_UART_B7QRS-if00-port0"};
-const Usb kArduino{"ttyACM0", "1-4", "2341:0043", "85734323", "Arduino Uno", "cdc_acm",
+const Usb kFtdi{
+    "ttyUSB0", "1-2", "0403:6001", "A9XYZ", "FT232R USB UART", "ftdi_sio", "usb-FTDI_FT232R_USB_UART_A9XYZ-if00-port0"};
+const Usb kOtherFtdi{
+    "ttyUSB0", "1-3", "0403:6001", "B7QRS", "FT232R USB UART", "ftdi_sio", "usb-FTDI_FT232R_USB_UART_B7QRS-if00-port0"};
+const Usb kArduino{"ttyACM0",
+                   "1-4",
+                   "2341:0043",
+                   "85734323",
+                   "Arduino Uno",
+                   "cdc_acm",
                    "usb-Arduino__www.arduino.cc__0043_85734323-if00"};
 const Usb kCh340{"ttyUSB0", "1-5", "1a86:7523", "", "USB Serial", "ch341", "usb-1a86_USB_Serial-if00-port0"};
 
@@ -54,8 +59,13 @@ Usb Moved(Usb usb, const std::string& tty, const std::string& socket) {
 
 // Eight different cables, ttyUSB0..ttyUSB7, and a ninth.
 Usb Cable(int i) {
-  return {"ttyUSB" + std::to_string(i), "2-" + std::to_string(i + 1), "0403:6001", "SER" + std::to_string(i), "FT232R",
-          "ftdi_sio", ""};
+  return {"ttyUSB" + std::to_string(i),
+          "2-" + std::to_string(i + 1),
+          "0403:6001",
+          "SER" + std::to_string(i),
+          "FT232R",
+          "ftdi_sio",
+          ""};
 }
 
 // What the kernel makes of these devices, as the file of names keeps them.
@@ -266,8 +276,10 @@ TEST_F(ComNames, APathFromTheCommandLineWinsUntilClearedAndTakesNoNameFromADevic
   ASSERT_TRUE(map.entries[0].port.has_value()) << "the device that keeps COM1 is not named";
   EXPECT_EQ(map.entries[0].port->name, "ttyUSB0");
   EXPECT_EQ(PortListing(names_),
-            std::vector<std::string>{"COM1  " + path + "  --port  cannot open: no such device: is the adapter plugged in?"
-                                     "  (shadows " + host_.Dev("ttyUSB0").string() + ", which keeps COM1)"});
+            std::vector<std::string>{"COM1  " + path +
+                                     "  --port  cannot open: no such device: is the adapter plugged in?"
+                                     "  (shadows " +
+                                     host_.Dev("ttyUSB0").string() + ", which keeps COM1)"});
   EXPECT_NE(ReadWholeFile(host_.Assignments().string()).value_or("").find("COM1 " + kFtdiId + "\n"), std::string::npos);
 
   // A device that has COM1 already keeps it through another such run.
@@ -533,8 +545,8 @@ TEST_F(ComNames, TheListingShowsEachNameItsDeviceWhatItIsAndWhetherItMayBeOpened
   // A device node as udev leaves it for the group that may use serial ports; this user is not
   // in that group.
   ASSERT_EQ(::chown(host_.Dev("ttyUSB1").c_str(), 65534, dialout->gr_gid), 0);
-  fs::permissions(host_.Dev("ttyUSB1"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                            fs::perms::group_write);
+  fs::permissions(host_.Dev("ttyUSB1"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
   const fs::path link = host_.Root() / "bench-link";
   fs::create_symlink(host_.Dev("ttyS0"), link);
   names_.Assign(5, link.string());
@@ -547,17 +559,20 @@ TEST_F(ComNames, TheListingShowsEachNameItsDeviceWhatItIsAndWhetherItMayBeOpened
     lines = PortListing(names_);
   }
   const std::string dev = (host_.Root() / "dev").string();
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "COM1  not plugged in  (usb:2341:0043:serial=85734323:if00)",
-                       "COM2  " + dev + "/ttyUSB0  usb-FTDI_FT232R_USB_UART_A9XYZ-if00-port0  ftdi_sio 0403:6001 "
-                                        "\"FT232R USB UART\"  can open",
-                       "COM3  " + dev + "/ttyUSB1  usb-1a86_USB_Serial-if00-port0  ch341 1a86:7523 \"USB Serial\"  "
-                                        "cannot open: Permission denied: add your account to the 'dialout' group and log in again",
-                       "COM4  " + dev + "/ttyS0  -  serial8250  can open",
-                       "COM5  " + link.string() + " -> " + fs::canonical(onBoard.DevicePath()).string() + "  --port  can open",
-                       "COM6  " + (host_.Root() / "nothing-here").string() +
-                           "  --port  cannot open: no such device: is the adapter plugged in?",
-                   }));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "COM1  not plugged in  (usb:2341:0043:serial=85734323:if00)",
+                "COM2  " + dev +
+                    "/ttyUSB0  usb-FTDI_FT232R_USB_UART_A9XYZ-if00-port0  ftdi_sio 0403:6001 "
+                    "\"FT232R USB UART\"  can open",
+                "COM3  " + dev +
+                    "/ttyUSB1  usb-1a86_USB_Serial-if00-port0  ch341 1a86:7523 \"USB Serial\"  "
+                    "cannot open: Permission denied: add your account to the 'dialout' group and log in again",
+                "COM4  " + dev + "/ttyS0  -  serial8250  can open",
+                "COM5  " + link.string() + " -> " + fs::canonical(onBoard.DevicePath()).string() + "  --port  can open",
+                "COM6  " + (host_.Root() / "nothing-here").string() +
+                    "  --port  cannot open: no such device: is the adapter plugged in?",
+            }));
 
   names_.Clear();
   names_.SetRoots({(host_.Root() / "empty").string(), dev, dev, ""});
@@ -586,7 +601,9 @@ TEST_F(ComNames, TheListingShowsHostileTextsAndPathsAsText) {
   Usb hostile = kFtdi;
   // A window title, a cleared screen, a C1 "CSI" in UTF-8, bytes that are no UTF-8, a
   // backslash and a right-to-left override.
-  hostile.product = "\x1b]0;owned\x07\x1b[2J\xc2\x9b" "31m\xff\xfe\\ok \xe2\x80\xae";
+  hostile.product =
+      "\x1b]0;owned\x07\x1b[2J\xc2\x9b"
+      "31m\xff\xfe\\ok \xe2\x80\xae";
   host_.Plug(hostile, cableNode.DevicePath());
 
   const fs::path root = host_.Root();

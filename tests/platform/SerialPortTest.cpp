@@ -162,8 +162,8 @@ struct Chunk {
 };
 struct ReplyCase {
   const char* name;
-  std::vector<Chunk> chunks;        // written by the device, each in one call
-  std::vector<std::size_t> reads;   // the reads the driver makes of them, buffer of 255
+  std::vector<Chunk> chunks;       // written by the device, each in one call
+  std::vector<std::size_t> reads;  // the reads the driver makes of them, buffer of 255
 };
 
 void PrintTo(const ReplyCase& reply, std::ostream* out) { *out << reply.name; }
@@ -223,8 +223,7 @@ TEST_P(SerialReplyTest, ArrivesInReadsSplitOnlyByAFullBufferOrAGap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Serial, SerialReplyTest,
-    ::testing::Values(ReplyCase{"Count0", {{0ms, 1}}, {1}},
-                      ReplyCase{"Count12", {{0ms, 13}}, {13}},
+    ::testing::Values(ReplyCase{"Count0", {{0ms, 1}}, {1}}, ReplyCase{"Count12", {{0ms, 13}}, {13}},
                       ReplyCase{"Count254FillsOneRead", {{0ms, 255}}, {255}},
                       ReplyCase{"Count255LeavesItsLastByteToTheNextRead", {{0ms, 256}}, {255, 1}},
                       ReplyCase{"GapAfterOneByteSplits", {{0ms, 1}, {200ms, 12}}, {1, 12}},
@@ -432,8 +431,8 @@ TEST(SerialPortOpen, FailsWithAReasonForWhatIsNoSerialDevice) {
 TEST_F(SerialPortTest, OpenMakesTheLineRawAtTheRateAndKeepsStopBitsAndHardwareFlowControl) {
   struct Case {
     int baud;
-    tcflag_t kept;          // set on the line before the open, or not
-    speed_t expected;       // B0: not looked at (a pty may or may not take a custom rate)
+    tcflag_t kept;     // set on the line before the open, or not
+    speed_t expected;  // B0: not looked at (a pty may or may not take a custom rate)
   };
   const Case cases[] = {
       {115200, CSTOPB | CRTSCTS, B115200},

@@ -49,7 +49,9 @@ TEST_P(ReadDeadlineTest, IsTheEarlierOfTheGapAndTheBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, ReadDeadlineTest, ::testing::ValuesIn(kDeadlines),
-                         [](const ::testing::TestParamInfo<DeadlineCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<DeadlineCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(ReadDeadline, IsKnownAtCompileTime) {
   static_assert(ReadDeadline(TimePoint{}, TimePoint{}) == TimePoint{} + 50ms);
@@ -90,7 +92,7 @@ TEST(ReadDeadline, BytesEvery49msGoOnUntilTheBound) {
     EXPECT_EQ(deadline - origin, 25'600ms);
     ASSERT_EQ(extended.size(), 522u);
     EXPECT_EQ(extended.front(), 49ms);
-    EXPECT_EQ(extended[520], 49ms);  // 25 529 ms: the gap still decides, to 25 579 ms
+    EXPECT_EQ(extended[520], 49ms);    // 25 529 ms: the gap still decides, to 25 579 ms
     EXPECT_EQ(extended.back(), 21ms);  // 25 578 ms: capped at 25 600 ms
   }
 }

@@ -153,7 +153,7 @@ TEST_F(HistoryView, CompareWithLatestLaysTheRowOverTheCompareViewAndStoresNothin
     HistoryWindow* history = Open(dlg);
     ASSERT_NE(history, nullptr);
     const auto stored = dlg.m_curFrames;
-    dlg.m_nCurSensor = 2;  // the frame's sensor becomes the current one
+    dlg.m_nCurSensor = 2;                     // the frame's sensor becomes the current one
     ASSERT_TRUE(history->SelectExchange(1));  // sensor 5, level 0x30
     auto* compare = history->findChild<QPushButton*>("compare");
     ASSERT_TRUE(compare->isEnabled());
@@ -233,7 +233,8 @@ TEST_F(HistoryView, AHistoryThatCannotBeReadIsSaidSo) {
     (void)dlg;
     HistoryWindow history((dir_.Path() / "no-such.sqlite").string(), nullptr);
     EXPECT_EQ(history.Model()->rowCount(), 0);
-    EXPECT_TRUE(history.Status()->text().startsWith("Cannot read the history ")) << history.Status()->text().toStdString();
+    EXPECT_TRUE(history.Status()->text().startsWith("Cannot read the history "))
+        << history.Status()->text().toStdString();
   });
 }
 

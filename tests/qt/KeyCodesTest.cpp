@@ -88,7 +88,8 @@ const KeyRow kRows[] = {
 TEST(KeyCodes, KeysAsTheProgramsPlatformNamedThemOnEveryLayout) {
   for (const KeyRow& row : kRows) {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-      const QKeyEvent event(type, row.key, row.modifiers, row.keycode, row.keysym, row.state, QString::fromUtf8(row.text));
+      const QKeyEvent event(type, row.key, row.modifiers, row.keycode, row.keysym, row.state,
+                            QString::fromUtf8(row.text));
       EXPECT_EQ(VirtualKeyOf(event), row.code) << row.what << (type == QEvent::KeyPress ? ", pressed" : ", released");
     }
   }

@@ -129,13 +129,12 @@ TEST_F(LabWindowStart, TheCaptionSaysWhetherTheBrokerIsConnectedAsItGoesAndComes
   ASSERT_TRUE(broker.Start()) << "mosquitto did not start";
   WriteConfig("1;115200;0;250;");
   std::filesystem::create_directories(root_ / "history");
-  const auto program =
-      Start({"--mqtt", broker.Url(), "--bench", "bench7", "--history", (root_ / "history" / "velnor.db").string(),
-             "--simulate"},
-            {.environment = {{"DISPLAY", server->Display()},
-                             {"QT_QPA_PLATFORM", "xcb"},
-                             {"WAYLAND_DISPLAY", std::nullopt},
-                             {"XDG_CONFIG_HOME", (root_ / "config").string()}}});
+  const auto program = Start({"--mqtt", broker.Url(), "--bench", "bench7", "--history",
+                              (root_ / "history" / "velnor.db").string(), "--simulate"},
+                             {.environment = {{"DISPLAY", server->Display()},
+                                              {"QT_QPA_PLATFORM", "xcb"},
+                                              {"WAYLAND_DISPLAY", std::nullopt},
+                                              {"XDG_CONFIG_HOME", (root_ / "config").string()}}});
   ProgramOnX window(server->Display());
 
   ASSERT_TRUE(window.WaitForCaption([](const std::string& c) { return EndsWith(c, kCaptionConnected); },
@@ -238,7 +237,5 @@ TEST_F(LabMenu, WithoutABrokerTheMenuHasNoBrokerEntry) {
   StartDevice(1);
   ConfigureLab(std::nullopt, {});
   LabSession lab([](const LabState&) { ADD_FAILURE() << "a state without a lab"; });
-  RunMainDialog([&](CMainDlg& dlg) {
-    EXPECT_EQ(BrokerEntry(HostWindowOf(dlg).Widget()).first, "<none>");
-  });
+  RunMainDialog([&](CMainDlg& dlg) { EXPECT_EQ(BrokerEntry(HostWindowOf(dlg).Widget()).first, "<none>"); });
 }

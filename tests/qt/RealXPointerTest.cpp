@@ -18,10 +18,12 @@ QStringList MoveOverSample(const CMainDlg& dlg, int sample) {
 }
 
 bool ReadoutStartsWith(const CMainDlg& dlg, const std::string& first) {
-  return QTest::qWaitFor([&] {
-    const auto lines = PlotReadoutOf(dlg);
-    return !lines.empty() && lines.front() == first;
-  }, kWait);
+  return QTest::qWaitFor(
+      [&] {
+        const auto lines = PlotReadoutOf(dlg);
+        return !lines.empty() && lines.front() == first;
+      },
+      kWait);
 }
 
 TEST_F(RealX, HoverClickShiftClickAndArrowKeysWorkTheReadoutAndTheCursors) {
@@ -46,7 +48,8 @@ TEST_F(RealX, HoverClickShiftClickAndArrowKeysWorkTheReadoutAndTheCursors) {
     // A click sets A, a shift-click B; each cursor is a line of its colour on the plot.
     Xdotool(MoveOverSample(dlg, 10) + QStringList{"click", "1"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_plotPointer.cursors.At(CursorName::A) == 10; }, kWait));
-    Xdotool(QStringList{"keydown", "Shift_L"} + MoveOverSample(dlg, 25) + QStringList{"click", "1", "keyup", "Shift_L"});
+    Xdotool(QStringList{"keydown", "Shift_L"} + MoveOverSample(dlg, 25) +
+            QStringList{"click", "1", "keyup", "Shift_L"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_plotPointer.cursors.At(CursorName::B) == 25; }, kWait));
     EXPECT_EQ(dlg.m_plotPointer.cursors.At(CursorName::A), 10) << "a shift-click leaves A where it is";
     ASSERT_TRUE(ReadoutStartsWith(dlg, "Sample 25"));

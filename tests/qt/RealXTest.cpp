@@ -78,8 +78,10 @@ TEST_F(RealX, CtrlCInTheListingCopiesAndRequestsNothing) {
     QApplication::clipboard()->clear();
     // xdotool lets go of Ctrl before the letter, as people often do.
     Xdotool(ClickArgs(data) + QStringList{"key", "ctrl+a", "key", "ctrl+c"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::clipboard()->text().isEmpty(); }, kWait)) << "nothing copied";
-    EXPECT_EQ(QApplication::clipboard()->text().trimmed(), QString::fromStdString(listing).replace("\r\n", "\n").trimmed())
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::clipboard()->text().isEmpty(); }, kWait))
+        << "nothing copied";
+    EXPECT_EQ(QApplication::clipboard()->text().trimmed(),
+              QString::fromStdString(listing).replace("\r\n", "\n").trimmed())
         << "the whole listing is copied";
     EXPECT_EQ(Text(dlg, IDC_DATA), listing) << "the listing stays";
 
@@ -174,7 +176,8 @@ TEST_F(RealX, APortNameTypedInLowerCaseKeepsThePreviousPort) {
     });
     QTest::mouseClick(ControlWidget(dlg, IDC_SET_COMM), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !VisibleWindowTitled("Set Baudrate"); }, kWait));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Text(dlg, IDC_BAUDRATE) == "57600"; }, kWait)) << "the port was not reopened";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Text(dlg, IDC_BAUDRATE) == "57600"; }, kWait))
+        << "the port was not reopened";
     EXPECT_EQ(dlg.m_nPortIndex, 0) << "com4 is not a port name";
     EXPECT_EQ(Text(dlg, IDC_COM), "1");
 

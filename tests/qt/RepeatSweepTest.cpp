@@ -27,9 +27,9 @@ using namespace std::chrono_literals;
 
 // What the person does in the "Repeat sweep" dialog.
 struct RepeatAnswer {
-  QString every;          // typed over the interval's box
-  int sweeps = 0;         // typed into the sweeps' box; 0 leaves it "until stopped"
-  bool confirm = true;    // OK, or Cancel
+  QString every;        // typed over the interval's box
+  int sweeps = 0;       // typed into the sweeps' box; 0 leaves it "until stopped"
+  bool confirm = true;  // OK, or Cancel
 };
 
 // What the dialog showed meanwhile.
@@ -125,8 +125,8 @@ TEST_F(RepeatSweep, ABadIntervalIsRefusedAndCancelChangesNothing) {
         QWidget* dialog = VisibleWindowTitled("Repeat sweep");
         if (*returnPressed) {  // looked at again on the tick after Return
           *stayedOpen = dialog != nullptr;
-          if (dialog) QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
-                                        Qt::LeftButton);
+          if (dialog)
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
           return true;
         }
         if (!dialog || QApplication::activeModalWidget() != dialog) return false;
@@ -176,8 +176,8 @@ TEST_F(RepeatSweep, OkRunsTheSweepsTheDialogAskedForAndTheCaptionFollows) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return CaptionSeen(caption + " - sweep 1 of 2"); }, kWait))
         << captions_.join(" | ").toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return FramesStored(dlg) >= kSensorCount; }, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CaptionSeen(Progress(caption, " - sweep 1 of 2, next at \\d\\d:\\d\\d:\\d\\d")); },
-                                kWait))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CaptionSeen(Progress(caption, " - sweep 1 of 2, next at \\d\\d:\\d\\d:\\d\\d")); }, kWait))
         << captions_.join(" | ").toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return CaptionSeen(caption + " - sweep 2 of 2"); }, kWait))
         << captions_.join(" | ").toStdString();

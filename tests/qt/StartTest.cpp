@@ -73,9 +73,8 @@ TEST_F(WindowStart, WithoutAReachableDisplayTheWindowSaysSoInOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EnvironmentChanges environment = {{"QT_QPA_PLATFORM", std::nullopt},
-                                      {"WAYLAND_SOCKET", std::nullopt},
-                                      {"XDG_RUNTIME_DIR", runtimeDir}};
+    EnvironmentChanges environment = {
+        {"QT_QPA_PLATFORM", std::nullopt}, {"WAYLAND_SOCKET", std::nullopt}, {"XDG_RUNTIME_DIR", runtimeDir}};
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
     const Outcome run = Run({}, {.environment = environment});
     for (const std::string& reason : c.reasons) ExpectNoDisplayLine(run, reason);
@@ -165,23 +164,36 @@ TEST_F(WindowStart, AStuckOrRefusingDisplayEndsInOneLineWithinSeconds) {
     bool waits;  // the whole answer time passes
   };
   const Case cases[] = {
-      {"an X socket that never answers", {{"DISPLAY", x}, {"QT_QPA_PLATFORM", "xcb"}},
-       "the X server of DISPLAY=" + x + " " + silence, true},
-      {"an X TCP port that never answers", {{"DISPLAY", "127.0.0.1" + x}},
-       "the X server of DISPLAY=127.0.0.1" + x + " " + silence, true},
-      {"a Wayland socket that never answers", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", "wayland-stuck"}},
-       "the Wayland compositor of WAYLAND_DISPLAY=wayland-stuck " + silence, true},
+      {"an X socket that never answers",
+       {{"DISPLAY", x}, {"QT_QPA_PLATFORM", "xcb"}},
+       "the X server of DISPLAY=" + x + " " + silence,
+       true},
+      {"an X TCP port that never answers",
+       {{"DISPLAY", "127.0.0.1" + x}},
+       "the X server of DISPLAY=127.0.0.1" + x + " " + silence,
+       true},
+      {"a Wayland socket that never answers",
+       {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", "wayland-stuck"}},
+       "the Wayland compositor of WAYLAND_DISPLAY=wayland-stuck " + silence,
+       true},
       {"a refused X authority",
        {{"DISPLAY", refusing->Display()},
         {"XAUTHORITY", (root_ / "no-authority").string()},
         {"QT_QPA_PLATFORM", "xcb"}},
-       "the X server of DISPLAY=" + refusing->Display() + " refused the connection: Authorization required", false},
-      {"a bad WAYLAND_SOCKET", {{"WAYLAND_SOCKET", "99"}, {"QT_QPA_PLATFORM", "wayland"}},
-       "WAYLAND_SOCKET=99 is no open socket", false},
-      {"a WAYLAND_SOCKET that is no number", {{"WAYLAND_SOCKET", "socket"}, {"DISPLAY", std::nullopt}},
-       "WAYLAND_SOCKET=socket is no open socket", false},
-      {"an unknown QT_QPA_PLATFORM", {{"QT_QPA_PLATFORM", "bogus"}},
-       "QT_QPA_PLATFORM=bogus names no platform of this Qt", false},
+       "the X server of DISPLAY=" + refusing->Display() + " refused the connection: Authorization required",
+       false},
+      {"a bad WAYLAND_SOCKET",
+       {{"WAYLAND_SOCKET", "99"}, {"QT_QPA_PLATFORM", "wayland"}},
+       "WAYLAND_SOCKET=99 is no open socket",
+       false},
+      {"a WAYLAND_SOCKET that is no number",
+       {{"WAYLAND_SOCKET", "socket"}, {"DISPLAY", std::nullopt}},
+       "WAYLAND_SOCKET=socket is no open socket",
+       false},
+      {"an unknown QT_QPA_PLATFORM",
+       {{"QT_QPA_PLATFORM", "bogus"}},
+       "QT_QPA_PLATFORM=bogus names no platform of this Qt",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,8 +252,10 @@ class MenuStart : public ::testing::Test {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
     for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
     fs::remove_all(home_, ignored);
   }
@@ -259,7 +273,6 @@ class MenuStart : public ::testing::Test {
   }
 
  private:
-
   fs::path previous_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };

@@ -28,7 +28,8 @@ class FitWindow : public Window {};
   const QImage atEnd = box->grab().toImage();
   box->setCursorPosition(0);
   if (atStart == atEnd) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" does not fit in " << box->width() << " pixels";
+  return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" does not fit in " << box->width()
+                                       << " pixels";
 }
 
 struct Widest {

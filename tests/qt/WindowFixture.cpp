@@ -15,9 +15,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "serial/PortOptions.h"
 #include "platform/SerialPortNames.h"
 #include "res/ProgramResourceProvider.h"
+#include "serial/PortOptions.h"
 
 const std::filesystem::path kStartDirectory = std::filesystem::current_path();
 

@@ -33,11 +33,11 @@
 #include "platform/DialogUnits.h"
 #include "platform/Format.h"
 #include "platform/PngFile.h"
-#include "serial/PortOptions.h"
 #include "platform/SerialPortNames.h"
 #include "platform/WinApp.h"
 #include "qt/WindowFixture.h"
 #include "res/ResourceLookup.h"
+#include "serial/PortOptions.h"
 
 namespace {
 
@@ -108,8 +108,8 @@ TEST_F(Window, StartUpBuildsEveryControlOfTheMainTemplate) {
     const std::map<int, std::string> startUpTexts = StartUpTexts();
     for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
       const ControlTemplate& control = tmpl.controls[i];
-      SCOPED_TRACE("control " + std::to_string(i) + ", id " + std::to_string(control.id) + ", \"" +
-                   control.text + "\"");
+      SCOPED_TRACE("control " + std::to_string(i) + ", id " + std::to_string(control.id) + ", \"" + control.text +
+                   "\"");
       QWidget* widget = ::WidgetOf(window.GetControl(i));
       ASSERT_NE(widget, nullptr);
       EXPECT_EQ(widget->parentWidget(), top);
@@ -141,7 +141,8 @@ TEST_F(Window, StartUpBuildsEveryControlOfTheMainTemplate) {
     auto* list = qobject_cast<QComboBox*>(ControlWidget(dlg, IDC_SENSOR_LIST));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), kSensorListEntries);
-    for (int s = 0; s < kSensorCount; ++s) EXPECT_EQ(list->itemText(s).toStdString(), std::string("SENSOR ") + SensorChar(s));
+    for (int s = 0; s < kSensorCount; ++s)
+      EXPECT_EQ(list->itemText(s).toStdString(), std::string("SENSOR ") + SensorChar(s));
     EXPECT_EQ(list->itemText(30), "SENSOR Z");
     EXPECT_EQ(list->currentIndex(), 0);
     EXPECT_EQ(list->currentText(), "SENSOR 0");
@@ -183,7 +184,8 @@ TEST_F(Window, ASensorButtonRequestsListsCountsAndPlotsTheFrame) {
     EXPECT_EQ(sent[0].bytes, frame);
     EXPECT_EQ(Text(dlg, IDC_TOTAL), std::to_string(n));
     EXPECT_EQ(Text(dlg, IDC_DATA), Listing(frame));
-    const QString firstLine = qobject_cast<QPlainTextEdit*>(ControlWidget(dlg, IDC_DATA))->toPlainText().section('\n', 0, 0);
+    const QString firstLine =
+        qobject_cast<QPlainTextEdit*>(ControlWidget(dlg, IDC_DATA))->toPlainText().section('\n', 0, 0);
     EXPECT_EQ(firstLine.toStdString(), Format("0000:0X%02X", frame[1]));
     EXPECT_EQ(ShownText(ControlWidget(dlg, IDC_SENSOR_LIST)), "SENSOR 5");
     for (int s = 0; s < kSensorCount; ++s) {
@@ -413,9 +415,9 @@ TEST_F(Window, TheDialogsBelongToTheMainWindowAndAboutStaysInTheContextMenu) {
     answer("About Velnor", aboutSeen);
     ChooseFromContextMenu(top, QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), entries);
     EXPECT_TRUE(QTest::qWaitFor([&] { return aboutSeen && !VisibleWindowTitled("About Velnor"); }, kWait));
-    EXPECT_EQ(entries, (QStringList{QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), "Save picture...",
-                                    "Clear cursors", "History...", "Reconnect automatically", "Repeat sweep...",
-                                    "Stop repeating"}));
+    EXPECT_EQ(entries,
+              (QStringList{QString::fromStdString(AfxLoadString(IDS_ABOUTBOX)), "Save picture...", "Clear cursors",
+                           "History...", "Reconnect automatically", "Repeat sweep...", "Stop repeating"}));
   });
 }
 

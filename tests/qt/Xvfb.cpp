@@ -28,8 +28,8 @@ std::unique_ptr<Xvfb> Xvfb::Start(std::string* error, const std::string& authori
   // -displayfd: the server tries displays from 0 up, takes the first free one and writes its
   // number once it accepts connections.
   const std::string fd = std::to_string(kDisplayFd);
-  std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                                   "-nolisten", "tcp"};
+  std::vector<const char*> argv = {"Xvfb", "-displayfd",   fd.c_str(),  "-screen",
+                                   "0",    "1280x1024x24", "-nolisten", "tcp"};
   if (!authority.empty()) {
     argv.push_back("-auth");
     argv.push_back(authority.c_str());

@@ -132,8 +132,8 @@ TEST_F(AverageReportTest, WithoutFramesTheReportIsEmptiedAndTheAverageViewStillS
 
 TEST_F(AverageReportTest, EverySensorWithFramesHasItsBlockInAscendingOrder) {
   // Sensors answer in a scrambled order; 4 and 22 have no frames.
-  const int order[] = {29, 0, 13, 9, 10, 1, 5, 2, 3, 6, 7, 8, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24,
-                       25, 26, 27, 28};
+  const int order[] = {29, 0,  13, 9,  10, 1,  5,  2,  3,  6,  7,  8,  11, 12,
+                       14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28};
   Run([&](CMainDlg& dlg) {
     // Sensor s answers s % 3 + 1 times with the samples s and F0 - s.
     for (int s : order)

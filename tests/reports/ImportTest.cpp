@@ -73,9 +73,7 @@ class ImportTest : public MainDialogTest {
     Deliver(dlg, bytes);
   }
   // The button's click, handled at once: a repaint it asked for would still be pending.
-  static void ClickImport(CMainDlg& dlg) {
-    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IMPORT_FILE, BN_CLICKED), 0);
-  }
+  static void ClickImport(CMainDlg& dlg) { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IMPORT_FILE, BN_CLICKED), 0); }
   static std::string CountLabel(CMainDlg& dlg, int sensor) {
     return dlg.GetDlgItem(CountLabelId(sensor))->GetWindowText();
   }
@@ -120,44 +118,53 @@ std::vector<BYTE> Row(int length, int from, int count) {
 const ImportCase kCases[] = {
     {"sweep example", kSweepBlockB, {{11, kRowB, 1}}},
     {"report example", kReportBlock3, {{3, {0x03, 0x7F, 0x80, 0x05}, 1}}},
-    {"both, a sensor twice", kReportBlock3 + kSweepBlockB + Block('3', "0X00, 0X01, ", "0X44"),
+    {"both, a sensor twice",
+     kReportBlock3 + kSweepBlockB + Block('3', "0X00, 0X01, ", "0X44"),
      {{11, kRowB, 1}, {3, {0x01, 0x44, 0x80, 0x05}, 2}}},
-    {"length is the second value less the first", Block('7', "0X02, 0X0A, ", Samples(0x30, 8)),
+    {"length is the second value less the first",
+     Block('7', "0X02, 0X0A, ", Samples(0x30, 8)),
      {{7, Row(8, 0x30, 8), 1}}},
     {"a first value above the second wraps", Block('8', "0XFF, 0X01, ", "0X61, 0X62"), {{8, {0x02, 0x61, 0x62}, 1}}},
     // With no samples only the length is stored, and the scan goes on from the sum line's third
     // comma: the next block is found after a whole sum line and after one of three commas.
-    {"no samples", Block('5', "0X00, 0X00, ", "") + Block('6', "0X00, 0X02, ", "0X91, 0X92"),
+    {"no samples",
+     Block('5', "0X00, 0X00, ", "") + Block('6', "0X00, 0X02, ", "0X91, 0X92"),
      {{5, {0x00}, 1}, {6, {0x02, 0x91, 0x92}, 1}}},
     {"no samples and a short sum line",
      "[SENSOR 5]\r\n0X00, 0X00, \r\n0X00,0X00,0X00," + Block('6', "0X00, 0X02, ", "0X91, 0X92"),
      {{5, {0x00}, 1}, {6, {0x02, 0x91, 0x92}, 1}}},
     // One sample: its token stands after the sum line's line end.
-    {"one sample", Block('C', "0X00, 0X01, ", "0X5A") + Block('D', "0X00, 0X01, ", "0XA5"),
+    {"one sample",
+     Block('C', "0X00, 0X01, ", "0X5A") + Block('D', "0X00, 0X01, ", "0XA5"),
      {{12, {0x01, 0x5A}, 1}, {13, {0x01, 0xA5}, 1}}},
-    {"eleven samples", Block('E', "0X00, 0X0B, ", Samples(0xE0, 11)) + Block('F', "0X00, 0X01, ", "0X0F"),
+    {"eleven samples",
+     Block('E', "0X00, 0X0B, ", Samples(0xE0, 11)) + Block('F', "0X00, 0X01, ", "0X0F"),
      {{14, Row(11, 0xE0, 11), 1}, {15, {0x01, 0x0F}, 1}}},
     // 'a' counts as 42 and 'f' as 47: as a low digit they set bit 5 too; high digits come out right.
     {"lower-case digits", Block('G', "0X00, 0X03, ", "0X1a, 0Xb0, 0X0f"), {{16, {0x03, 0x3A, 0xB0, 0x2F}, 1}}},
-    {"a NUL byte ends the text", kReportBlock3 + std::string(1, '\0') + kSweepBlockB,
+    {"a NUL byte ends the text",
+     kReportBlock3 + std::string(1, '\0') + kSweepBlockB,
      {{3, {0x03, 0x7F, 0x80, 0x05}, 1}}},
     {"a NUL byte first", std::string(1, '\0') + kSweepBlockB, {}},
     {"a single-frame file", "RECEIVE DATA LENGTH IS:   5\r\n0X01, 0XAB, 0X7F, 0X80, 0XFF", {}},
-    {"a sensor character out of range stops", kReportBlock3 + Block('U', "0X00, 0X01, ", "0X01") + kSweepBlockB,
+    {"a sensor character out of range stops",
+     kReportBlock3 + Block('U', "0X00, 0X01, ", "0X01") + kSweepBlockB,
      {{3, {0x03, 0x7F, 0x80, 0x05}, 1}}},
     {"a lower-case sensor character stops", Block('b', "0X00, 0X01, ", "0X01") + kSweepBlockB, {}},
     {"a ']' at the very start stops", "]" + kSweepBlockB, {}},
     // Cut after the fifth sample's comma: the length and five samples are kept, and it counts.
-    {"a block cut short", kReportBlock3 + kSweepBlockB.substr(0, kSweepBlockB.find("0X6E")),
+    {"a block cut short",
+     kReportBlock3 + kSweepBlockB.substr(0, kSweepBlockB.find("0X6E")),
      {{3, {0x03, 0x7F, 0x80, 0x05}, 1}, {11, {0x0C, 0x05, 0x1A, 0x2F, 0x44, 0x59}, 1}}},
     {"a block cut before its length line", "[SENSOR 4]\r\n\r\nSTORAGE AVERAGE DATA", {{4, {}, 1}}},
     // The text ends before the last sample's token, or inside it: the samples before it are kept.
-    {"no token after the last comma", kReportBlock3.substr(0, kReportBlock3.find("0X05")),
+    {"no token after the last comma",
+     kReportBlock3.substr(0, kReportBlock3.find("0X05")),
      {{3, {0x03, 0x7F, 0x80}, 1}}},
-    {"a last token cut short", kReportBlock3.substr(0, kReportBlock3.find("0X05") + 3),
-     {{3, {0x03, 0x7F, 0x80}, 1}}},
+    {"a last token cut short", kReportBlock3.substr(0, kReportBlock3.find("0X05") + 3), {{3, {0x03, 0x7F, 0x80}, 1}}},
     // A computed length of 255 reads 254 samples; the scan goes on from the 253rd's comma.
-    {"a length of 255", Block('S', "0X00, 0XFF, ", Samples(0, 255)) + Block('T', "0X00, 0X01, ", "0X7E"),
+    {"a length of 255",
+     Block('S', "0X00, 0XFF, ", Samples(0, 255)) + Block('T', "0X00, 0X01, ", "0X7E"),
      {{28, Row(254, 0, 254), 1}, {29, {0x01, 0x7E}, 1}}},
 };
 
@@ -278,8 +285,13 @@ TEST_F(ImportTest, ASweepFileReadBackAfterClearGivesTheSameLatestFrames) {
   // Lengths 0, 1, 10, 11, 200 and a full row of 254 samples; one frame announces more than
   // arrived, and its sweep block lists zeros for the rest.
   std::vector<std::pair<int, std::vector<BYTE>>> frames = {
-      {0, {0x00}}, {1, {0x01, 0x80}}, {9, Row(10, 0x70, 10)}, {10, Row(11, 0xF0, 11)}, {19, {0x06, 0x41, 0x42}},
-      {20, Row(200, 0x10, 200)}, {29, Row(254, 0x00, 254)},
+      {0, {0x00}},
+      {1, {0x01, 0x80}},
+      {9, Row(10, 0x70, 10)},
+      {10, Row(11, 0xF0, 11)},
+      {19, {0x06, 0x41, 0x42}},
+      {20, Row(200, 0x10, 200)},
+      {29, Row(254, 0x00, 254)},
   };
   std::map<int, FrameRow> rows;
   Run([&](CMainDlg& dlg) {
@@ -361,8 +373,8 @@ TEST(HexDigitValue, DigitsLettersAndEverythingElse) {
     char c;
     BYTE value;
   };
-  const Case cases[] = {{'0', 0},   {'9', 9},   {'A', 10},   {'F', 15},   {'G', 16},   {'a', 42},
-                        {'f', 47},  {' ', 0xE9}, {',', 0xF5}, {'\0', 0xC9}, {'\xFF', 200}, {'/', 0xF8}};
+  const Case cases[] = {{'0', 0},  {'9', 9},    {'A', 10},   {'F', 15},    {'G', 16},     {'a', 42},
+                        {'f', 47}, {' ', 0xE9}, {',', 0xF5}, {'\0', 0xC9}, {'\xFF', 200}, {'/', 0xF8}};
   for (const Case& c : cases) EXPECT_EQ(HexDigitValue(c.c), c.value) << static_cast<int>(c.c);
 }
 

@@ -30,19 +30,28 @@ struct BlockCase {
   bool report;  // report block (sum line with blanks) or sweep block
   char sensor;
   std::vector<BYTE> samples;
-  unsigned averageTime;  // report blocks only; a sweep block always says 1
+  unsigned averageTime;   // report blocks only; a sweep block always says 1
   std::int32_t blockSum;  // report blocks only; a sweep block always carries 0
   std::string onDisk;
 };
 
 const BlockCase kBlocks[] = {
-    {"SweepOfSensorBWithTwelveSamples", false, 'B',
-     {0x05, 0x1A, 0x2F, 0x44, 0x59, 0x6E, 0x83, 0x98, 0xAD, 0xC2, 0xD7, 0xEC}, 0, 0,
+    {"SweepOfSensorBWithTwelveSamples",
+     false,
+     'B',
+     {0x05, 0x1A, 0x2F, 0x44, 0x59, 0x6E, 0x83, 0x98, 0xAD, 0xC2, 0xD7, 0xEC},
+     0,
+     0,
      kSweepBlockB},
     {"ReportOfSensor3WithFourFrames", true, '3', {0x7F, 0x80, 0x05}, 4, 32538, kReportBlock3},
     {"ReportOfSensor2WithTwoFrames", true, '2', {0x10, 0xF1, 0x7F}, 2, 16610, kReportBlock2},
     // No samples: the footer's two line ends follow the sum line directly.
-    {"SweepWithNoSamples", false, '0', {}, 0, 0,
+    {"SweepWithNoSamples",
+     false,
+     '0',
+     {},
+     0,
+     0,
      "[SENSOR 0]\r\n"
      "\r\n"
      "STORAGE AVERAGE DATA FROM   1 TO   0:\r\n"
@@ -56,8 +65,12 @@ const BlockCase kBlocks[] = {
      "\r\n"},
     // Ten samples: the tenth ends its line without a comma, so two empty lines precede FROM.
     // High bytes stay unsigned two-digit hex.
-    {"SweepWithTenHighSamples", false, 'T',
-     {0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF}, 0, 0,
+    {"SweepWithTenHighSamples",
+     false,
+     'T',
+     {0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF},
+     0,
+     0,
      "[SENSOR T]\r\n"
      "\r\n"
      "STORAGE AVERAGE DATA FROM   1 TO  10:\r\n"
@@ -71,8 +84,12 @@ const BlockCase kBlocks[] = {
      "\r\n"
      "\r\n"},
     // Eleven samples: a full line of ten, then the eleventh alone.
-    {"ReportWithElevenSamples", true, 'A',
-     {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B}, 255, 506,
+    {"ReportWithElevenSamples",
+     true,
+     'A',
+     {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B},
+     255,
+     506,
      "[SENSOR A]\r\n"
      "\r\n"
      "STORAGE AVERAGE DATA FROM   1 TO  11:\r\n"
@@ -87,7 +104,12 @@ const BlockCase kBlocks[] = {
      "\r\n"},
     // The block sum is signed: its bytes are those of the two's complement, the footer's
     // decimal keeps the sign.
-    {"ReportWithNegativeBlockSum", true, '9', {0xFF}, 1, -1,
+    {"ReportWithNegativeBlockSum",
+     true,
+     '9',
+     {0xFF},
+     1,
+     -1,
      "[SENSOR 9]\r\n"
      "\r\n"
      "STORAGE AVERAGE DATA FROM   1 TO   1:\r\n"

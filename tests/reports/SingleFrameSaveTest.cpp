@@ -50,18 +50,30 @@ struct SaveCase {
 
 // Before each frame a longer one of 77s arrived, so a 00 on disk is not left over from it.
 const SaveCase kSaves[] = {
-    {"five samples", 3, {0x05, 0x01, 0xAB, 0x7F, 0x80, 0xFF}, "sensor3.txt",
+    {"five samples",
+     3,
+     {0x05, 0x01, 0xAB, 0x7F, 0x80, 0xFF},
+     "sensor3.txt",
      "RECEIVE DATA LENGTH IS:   5\r\n"
      "0X01, 0XAB, 0X7F, 0X80, 0XFF"},
     {"no samples", 0, {0x00}, "sensor0.txt", "RECEIVE DATA LENGTH IS:   0\r\n"},
-    {"ten samples", 29, {0x0A, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF}, "sensorT.txt",
+    {"ten samples",
+     29,
+     {0x0A, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF},
+     "sensorT.txt",
      "RECEIVE DATA LENGTH IS:  10\r\n"
      "0XF6, 0XF7, 0XF8, 0XF9, 0XFA, 0XFB, 0XFC, 0XFD, 0XFE, 0XFF\r\n"},
-    {"eleven samples", 10, {0x0B, 0x80, 0x9A, 0xAB, 0xBC, 0xCD, 0xDE, 0xEF, 0xF0, 0x0F, 0x7F, 0xE1}, "sensorA.txt",
+    {"eleven samples",
+     10,
+     {0x0B, 0x80, 0x9A, 0xAB, 0xBC, 0xCD, 0xDE, 0xEF, 0xF0, 0x0F, 0x7F, 0xE1},
+     "sensorA.txt",
      "RECEIVE DATA LENGTH IS:  11\r\n"
      "0X80, 0X9A, 0XAB, 0XBC, 0XCD, 0XDE, 0XEF, 0XF0, 0X0F, 0X7F, \r\n"
      "0XE1"},
-    {"samples missing", 9, {0x04, 0x12}, "sensor9.txt",
+    {"samples missing",
+     9,
+     {0x04, 0x12},
+     "sensor9.txt",
      "RECEIVE DATA LENGTH IS:   4\r\n"
      "0X12, 0X00, 0X00, 0X00"},
 };
@@ -119,9 +131,10 @@ TEST_F(SingleFrameSaveTest, ALengthOf255ListsEveryPromisedSample) {
 }
 
 TEST_F(SingleFrameSaveTest, SavingAgainReplacesTheFileAndAnotherListTextWritesAnother) {
-  const std::string first = "RECEIVE DATA LENGTH IS:  12\r\n"
-                            "0X01, 0X02, 0X03, 0X04, 0X05, 0X06, 0X07, 0X08, 0X09, 0X10, \r\n"
-                            "0X11, 0X12";
+  const std::string first =
+      "RECEIVE DATA LENGTH IS:  12\r\n"
+      "0X01, 0X02, 0X03, 0X04, 0X05, 0X06, 0X07, 0X08, 0X09, 0X10, \r\n"
+      "0X11, 0X12";
   const std::string second = "RECEIVE DATA LENGTH IS:   2\r\n0XC1, 0XC2";
   Run([&](CMainDlg& dlg) {
     ChooseListEntry(dlg, IDC_SENSOR_LIST, 21);
@@ -148,8 +161,8 @@ TEST_F(SingleFrameSaveTest, ChecksComeInOrderAndEachRefusalWritesNothing) {
   // A list text that names no sensor gets a box that quotes it.
   auto namesNoSensor = [](const std::string& text) { return "\"" + text + "\""; };
   struct Case {
-    const char* listText;  // typed into the list's edit field
-    bool frame;            // a frame has arrived since the last request
+    const char* listText;            // typed into the list's edit field
+    bool frame;                      // a frame has arrived since the last request
     std::vector<std::string> boxes;  // exact texts, or for a quoted text the part it must hold
     const char* file;                // written, or nullptr
   };

@@ -115,8 +115,7 @@ TEST(MainDialogTemplate, HiddenControlsDisabledOkAndFirstFocus) {
     if (isHidden) hidden.insert(c.id == IDC_STATIC ? c.text : std::to_string(c.id));
     EXPECT_EQ(c.Has(ControlStyle::Disabled), c.id == IDOK) << c.id;
     EXPECT_EQ(c.Has(ControlStyle::DefaultButton), c.id == IDOK) << c.id;
-    if (!firstFocus && !isHidden && !c.Has(ControlStyle::Disabled) &&
-        c.Has(ControlStyle::TabStop)) {
+    if (!firstFocus && !isHidden && !c.Has(ControlStyle::Disabled) && c.Has(ControlStyle::TabStop)) {
       firstFocus = &c;
     }
   }
@@ -144,10 +143,9 @@ TEST(MainDialogTemplate, PaintModeRadioGroupHoldsExactlyContinueAndDisperse) {
   ASSERT_LT(i + 2, dialog.controls.size());
   EXPECT_TRUE(dialog.controls[i + 2].Has(ControlStyle::Group));
   // No other radio button in the dialog.
-  EXPECT_EQ(
-      std::count_if(dialog.controls.begin(), dialog.controls.end(),
-                    [](const ControlTemplate& c) { return c.kind == ControlKind::RadioButton; }),
-      2);
+  EXPECT_EQ(std::count_if(dialog.controls.begin(), dialog.controls.end(),
+                          [](const ControlTemplate& c) { return c.kind == ControlKind::RadioButton; }),
+            2);
 }
 
 TEST(MainDialogTemplate, EditBoxesAndWaveDisplay) {
@@ -165,15 +163,13 @@ TEST(MainDialogTemplate, EditBoxesAndWaveDisplay) {
   EXPECT_EQ(edits, 7);
   const ControlTemplate* data = dialog.Find(IDC_DATA);
   ASSERT_NE(data, nullptr);
-  EXPECT_TRUE(
-      data->Has(ControlStyle::Multiline | ControlStyle::VScroll | ControlStyle::WantReturn));
+  EXPECT_TRUE(data->Has(ControlStyle::Multiline | ControlStyle::VScroll | ControlStyle::WantReturn));
 
   // The plot area is measured from this frame.
   const ControlTemplate* wave = dialog.Find(IDC_WAVE_DISPLAY);
   ASSERT_NE(wave, nullptr);
   EXPECT_EQ(wave->kind, ControlKind::GroupBox);
-  EXPECT_EQ((std::array<int, 4>{wave->x, wave->y, wave->cx, wave->cy}),
-            (std::array<int, 4>{157, 7, 270, 317}));
+  EXPECT_EQ((std::array<int, 4>{wave->x, wave->y, wave->cx, wave->cy}), (std::array<int, 4>{157, 7, 270, 317}));
 }
 
 }  // namespace

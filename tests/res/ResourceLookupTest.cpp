@@ -23,12 +23,10 @@ TEST(Resources, DialogWindows) {
     std::uint32_t style;
   };
   const Case cases[] = {
-      {IDD_ABOUTBOX, "About Velnor", 235, 55, "宋体", 9,
-       ds::Caption | ds::SysMenu | ds::ModalFrame},
+      {IDD_ABOUTBOX, "About Velnor", 235, 55, "宋体", 9, ds::Caption | ds::SysMenu | ds::ModalFrame},
       {IDD_MAIN_DIALOG, "Velnor[Zed1.3U 2010.01.06]", 507, 365, "宋体", 9,
        ds::Caption | ds::SysMenu | ds::MinimizeBox | ds::ModalFrame | ds::Visible | ds::AppWindow},
-      {IDD_PORT_DIALOG, "Set Baudrate", 187, 94, "System", 10,
-       ds::Caption | ds::SysMenu | ds::ModalFrame},
+      {IDD_PORT_DIALOG, "Set Baudrate", 187, 94, "System", 10, ds::Caption | ds::SysMenu | ds::ModalFrame},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -42,8 +40,7 @@ TEST(Resources, DialogWindows) {
     EXPECT_EQ(dialog->fontPointSize, c.points);
     EXPECT_EQ(dialog->style, c.style);  // exactly: in particular no maximise box
   }
-  for (int id : {0, IDS_ABOUTBOX, IDR_MAINFRAME, 103})
-    EXPECT_EQ(FindDialogTemplate(id), nullptr) << id;
+  for (int id : {0, IDS_ABOUTBOX, IDR_MAINFRAME, 103}) EXPECT_EQ(FindDialogTemplate(id), nullptr) << id;
 }
 
 TEST(Resources, PortDialogListsAndButtons) {
@@ -56,20 +53,16 @@ TEST(Resources, PortDialogListsAndButtons) {
   ASSERT_TRUE(port && baud && ok && cancel);
 
   EXPECT_EQ(port->kind, ControlKind::ComboBox);
-  EXPECT_EQ(port->items, (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
-                                                   "COM7", "COM8"}));
+  EXPECT_EQ(port->items, (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"}));
   EXPECT_TRUE(port->Has(ControlStyle::Sorted | ControlStyle::VScroll | ControlStyle::TabStop));
-  EXPECT_EQ(std::vector<int>({port->x, port->y, port->cx, port->cy}),
-            std::vector<int>({41, 30, 48, 45}));
+  EXPECT_EQ(std::vector<int>({port->x, port->y, port->cx, port->cy}), std::vector<int>({41, 30, 48, 45}));
 
   // The baud rates keep their numeric order, which a sorted list would turn into text order.
   EXPECT_EQ(baud->kind, ControlKind::ComboBox);
-  EXPECT_EQ(baud->items,
-            (std::vector<std::string>{"4800", "9600", "19200", "38400", "57600", "115200"}));
+  EXPECT_EQ(baud->items, (std::vector<std::string>{"4800", "9600", "19200", "38400", "57600", "115200"}));
   EXPECT_FALSE(baud->Has(ControlStyle::Sorted));
   EXPECT_TRUE(baud->Has(ControlStyle::VScroll | ControlStyle::TabStop));
-  EXPECT_EQ(std::vector<int>({baud->x, baud->y, baud->cx, baud->cy}),
-            std::vector<int>({107, 29, 48, 44}));
+  EXPECT_EQ(std::vector<int>({baud->x, baud->y, baud->cx, baud->cy}), std::vector<int>({107, 29, 48, 44}));
 
   EXPECT_EQ(ok->text, "OK");
   EXPECT_TRUE(ok->Has(ControlStyle::DefaultButton));
@@ -126,8 +119,7 @@ TEST(Resources, IconHasTwoSixteenColourImages) {
 
 TEST(DialogTemplateFind, ReturnsTheFirstControlWithTheId) {
   DialogTemplate dialog;
-  for (const auto& [id, text] :
-       {std::pair{IDC_STATIC, "a"}, {7, "b"}, {IDC_STATIC, "c"}, {7, "d"}}) {
+  for (const auto& [id, text] : {std::pair{IDC_STATIC, "a"}, {7, "b"}, {IDC_STATIC, "c"}, {7, "d"}}) {
     ControlTemplate control;
     control.id = id;
     control.text = text;

@@ -36,8 +36,14 @@ TEST(ConfigFields, SplitAtSemicolons) {
       {"1234567890;96000000000;0;0;", {"123456789", "960000000", "0", "0"}},
       {"1;2;3;12345678901234567890", {"1", "2", "3", "123456789"}},
       // A NUL byte ends its field; the next ";" still starts the next one.
-      {std::string("1\0" "2;9600\0;0;0;", 13), {"1", "9600", "0", "0"}},
-      {std::string("\0" "5;;;", 5), {"", "", "", ""}},
+      {std::string("1\0"
+                   "2;9600\0;0;0;",
+                   13),
+       {"1", "9600", "0", "0"}},
+      {std::string("\0"
+                   "5;;;",
+                   5),
+       {"", "", "", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -85,7 +91,8 @@ TEST_F(ConfigFileTest, StartUpTakesPortBaudRateAndBoundsFromTheFile) {
   };
   // Every COM name leads to a path with nothing behind it.
   const std::string kPortFails = "Can't open the serial port, please check the hardware!\n" +
-                                 (dir_.Path() / "no-such-device").string() + ": no such device: is the adapter plugged in?";
+                                 (dir_.Path() / "no-such-device").string() +
+                                 ": no such device: is the adapter plugged in?";
   const char* const kConfigError = "Config file error, cann't config serial port!";
   const Case cases[] = {
       {std::nullopt, 0, 0, 0, 0, "Don't open config file!\nconfig.ini: No such file or directory", "", ""},
@@ -99,7 +106,10 @@ TEST_F(ConfigFileTest, StartUpTakesPortBaudRateAndBoundsFromTheFile) {
       // The blank stays in "Com"; the number skips it.
       {" 1;0;0;0;", 0, 0, 0, 0, kConfigError, " 1", "0"},
       {"abc;xyz;;;", 0, 0, 0, 0, kConfigError, "abc", "xyz"},
-      {std::string("1\0" "9;0;0;0;", 9), 0, 0, 0, 0, kConfigError, "1", "0"},
+      {std::string("1\0"
+                   "9;0;0;0;",
+                   9),
+       0, 0, 0, 0, kConfigError, "1", "0"},
       // COM9 and beyond are no port: refused before anything is opened, the texts stay.
       {"9;9600;0;0;", 8, 9600, 0, 0, "Serial port error!", "9", "9600"},
       {"1234567890;0;1;2;", 123456788, 0, 1, 2, "Serial port error!", "123456789", "0"},

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "platform/Input.h"
-#include "serial/PortOptions.h"
 #include "platform/SerialPortNames.h"
+#include "serial/PortOptions.h"
 #include "serial/PortSession.h"
 #include "support/FakeSerialHost.h"
 #include "support/LinkedAdapter.h"
@@ -94,7 +94,9 @@ class PortLossTest : public LinkedAdapter<RealTimeDialogTest> {
     ASSERT_TRUE(PumpUntil([&] { return dlg.m_frameCount[sensor] == 1; })) << "the request was not answered";
   }
 
-  void RunFor(Clock::duration length) { PumpUntil([] { return false; }, length); }
+  void RunFor(Clock::duration length) {
+    PumpUntil([] { return false; }, length);
+  }
 };
 
 enum class Moment { Idle, MidReply, MidSweep };
@@ -247,7 +249,8 @@ TEST_F(PortLossTest, TheSettingFollowsWhileAPortIsLost) {
 
     PortOptions::SetReconnect(true);
     dlg.PostMessage(WM_SETTINGCHANGE);
-    ASSERT_TRUE(PumpUntil([&] { return dlg.m_portSession.Worker() != nullptr; })) << "the device, back already, was not opened";
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_portSession.Worker() != nullptr; }))
+        << "the device, back already, was not opened";
     RequestAnswered(dlg, 4);
     EXPECT_TRUE(host_.boxes.empty());
   });

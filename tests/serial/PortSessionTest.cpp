@@ -188,9 +188,10 @@ TEST_F(PortSessionTest, WithNoWatchToBeHadTheBoxSaysThePortCannotWait) {
     ASSERT_EQ(session.State(), PortState::Open);
     device_->Unplug();
     ASSERT_TRUE(SettleUntil([&] { return !host_.boxes.empty(); }));
-    EXPECT_EQ(host_.BoxTexts(), std::vector<std::string>{std::string(kPortGone) + "\nCOM1, " + link_ +
-                                                         ": unplugged or hung up; the port is closed\n"
-                                                         "Cannot wait for it to come back: inotify: Too many open files"});
+    EXPECT_EQ(host_.BoxTexts(),
+              std::vector<std::string>{std::string(kPortGone) + "\nCOM1, " + link_ +
+                                       ": unplugged or hung up; the port is closed\n"
+                                       "Cannot wait for it to come back: inotify: Too many open files"});
     EXPECT_EQ(session.State(), PortState::Gone);
     EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "");
     EXPECT_EQ(dlg.GetWindowText(), kCaption);

@@ -42,7 +42,9 @@ class ReceiveWorkerTest : public RealTimeDialogTest {
   }
 
   // Lets the program run for a while (real time), handling whatever arrives.
-  void RunFor(Clock::duration length) { PumpUntil([] { return false; }, length); }
+  void RunFor(Clock::duration length) {
+    PumpUntil([] { return false; }, length);
+  }
 
   Pty device_;
 };
@@ -141,7 +143,8 @@ TEST_F(ReceiveWorkerTest, AnUnpluggedDeviceEndsTheWorkerWithoutSpinning) {
     EXPECT_LT(ProcessCpuTime() - before, 60ms);
     // The worker told the window, which closed the port: there is nothing left to write to.
     EXPECT_EQ(dlg.m_portSession.Worker(), nullptr);
-    EXPECT_EQ(SendBytes(dlg.m_portSession.Port(), reinterpret_cast<const BYTE*>("1"), 1), 0) << "a write to a port that has gone fails";
+    EXPECT_EQ(SendBytes(dlg.m_portSession.Port(), reinterpret_cast<const BYTE*>("1"), 1), 0)
+        << "a write to a port that has gone fails";
     EXPECT_EQ(host_.boxes.size(), 1u);
     // With no worker left, the hidden close button changes only its caption.
     dlg.OnPortToggle();
@@ -178,8 +181,9 @@ TEST_F(ReceiveWorkerTest, APortReopenedAfterAHangUpTakesItsFirstAnswer) {
     device_.Unplug();
     RunFor(400ms);
     // The port is closed at once; the request is given up with it, so no time-out follows.
-    EXPECT_EQ(host_.BoxTexts(), std::vector<std::string>{"The serial port has gone, please check the hardware!\nCOM1, " +
-                                                         device_.DevicePath() + ": unplugged or hung up; the port is closed"});
+    EXPECT_EQ(host_.BoxTexts(),
+              std::vector<std::string>{"The serial port has gone, please check the hardware!\nCOM1, " +
+                                       device_.DevicePath() + ": unplugged or hung up; the port is closed"});
 
     Pty replacement;
     SerialPortNames::Instance().Assign(1, replacement.DevicePath());

@@ -151,7 +151,11 @@ TEST(SimDevice, AnswersEachRequestWithTheSensorsFrame) {
        }),
        "9",
        {{9, 0}}},
-      {"unknown bytes ignored", With([](SimOptions& o) { o.replyDelay = 5ms; }), "x0\n~a\xff" "0", {{0, 0}, {0, 1}}},
+      {"unknown bytes ignored",
+       With([](SimOptions& o) { o.replyDelay = 5ms; }),
+       "x0\n~a\xff"
+       "0",
+       {{0, 0}, {0, 1}}},
       {"seed", With([](SimOptions& o) { o.seed = 77; }), "E", {{14, 0}}},
   };
   for (const Case& c : cases) {
@@ -246,8 +250,7 @@ TEST(SimDevice, UnplugHangsUpTheLineAtOnce) {
   };
   const Case cases[] = {
       {"before the reply", With([](SimOptions& o) { o.replyDelay = 10s; }), true, 0},
-      {"inside a gap",
-       With([](SimOptions& o) {
+      {"inside a gap", With([](SimOptions& o) {
          o.gapAfterBytes = 1;
          o.gapLength = 10s;
        }),
@@ -440,8 +443,10 @@ TEST(VelnorSim, ServesItsDeviceUntilInputEndsOrASignalComes) {
     line.Send("59");
     EXPECT_EQ(line.Receive(21), SimulatedFrame(9, 0, 20, 3)) << "sensor 5 is silent, 9 answers";
 
-    if (c.signal) program.Signal(c.signal);
-    else program.CloseInput();
+    if (c.signal)
+      program.Signal(c.signal);
+    else
+      program.CloseInput();
     EXPECT_EQ(program.ExitStatus(), 0);
     pollfd hangUp{line.Fd(), POLLIN, 0};
     EXPECT_EQ(::poll(&hangUp, 1, 1000), 1);
@@ -453,7 +458,8 @@ TEST(VelnorSim, RefusesABadArgumentWithOneLine) {
   SimProgram program({"--delay", "5", "--gap", "7"});
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(program.ExitStatus(), 2);
-  EXPECT_EQ(program.Errors(), "velnor-sim: --gap 7: expected K:MS, K bytes from 1 to 65536 and MS milliseconds from 0 to 3600000\n");
+  EXPECT_EQ(program.Errors(),
+            "velnor-sim: --gap 7: expected K:MS, K bytes from 1 to 65536 and MS milliseconds from 0 to 3600000\n");
 }
 
 TEST(VelnorSim, PrintsTheBuildsVersion) {

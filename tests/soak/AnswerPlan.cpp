@@ -32,7 +32,8 @@ Answer PlanAnswer(Dice& dice, int sensor, Fault fault) {
     }
     case Fault::Overlong: {
       Bytes reply = dice.Chance(0.5) ? dice.Frame(255) : dice.Frame(dice.Between(0, 254));
-      const Bytes extra = dice.Random(reply.size() > 255 ? 0 : static_cast<std::size_t>(dice.Between(256, 400)) - reply.size());
+      const Bytes extra =
+          dice.Random(reply.size() > 255 ? 0 : static_cast<std::size_t>(dice.Between(256, 400)) - reply.size());
       reply.insert(reply.end(), extra.begin(), extra.end());
       a.reply.writes = {{delay, reply}};
       a.taken = Head(reply, 255);
@@ -42,7 +43,8 @@ Answer PlanAnswer(Dice& dice, int sensor, Fault fault) {
     }
     case Fault::Split: {
       const Bytes frame = dice.Frame(dice.Between(1, 255));
-      const auto first = static_cast<std::size_t>(dice.Between(1, std::min<int>(static_cast<int>(frame.size()) - 1, 255)));
+      const auto first =
+          static_cast<std::size_t>(dice.Between(1, std::min<int>(static_cast<int>(frame.size()) - 1, 255)));
       const milliseconds gap(dice.Between(150, 300));
       a.reply.writes = {{delay, Head(frame, first)}, {delay + gap, Tail(frame, first)}};
       a.taken = Head(frame, first);

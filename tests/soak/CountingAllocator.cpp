@@ -18,7 +18,8 @@ std::atomic<std::size_t> liveBytes{0};
 
 void* Allocate(std::size_t size, std::size_t alignment = 0) {
   if (size == 0) size = 1;
-  void* p = alignment ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment) : std::malloc(size);
+  void* p =
+      alignment ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment) : std::malloc(size);
   if (!p) throw std::bad_alloc();
   liveBytes.fetch_add(::malloc_usable_size(p), std::memory_order_relaxed);
   return p;

@@ -146,8 +146,8 @@ void FaultyDevice::OnRequestLocked(BYTE request, SteadyClock::time_point now) {
   Reply reply = std::move(replies_.front());
   replies_.pop_front();
   if (static_cast<BYTE>(reply.request) != request)
-    problems_ += std::string("request byte '") + static_cast<char>(request) + "' where '" + reply.request +
-                 "' was planned; ";
+    problems_ +=
+        std::string("request byte '") + static_cast<char>(request) + "' where '" + reply.request + "' was planned; ";
   if (reply.writes.empty()) {
     if (reply.hangUp) CloseLocked();
     return;

@@ -32,7 +32,7 @@ class FaultyDevice {
   struct Reply {
     char request = 0;           // the request byte this reply answers
     std::vector<Write> writes;  // in order of time
-    bool hangUp = false;        // close the device side once the program has read the last write (at once without writes)
+    bool hangUp = false;  // close the device side once the program has read the last write (at once without writes)
   };
 
   FaultyDevice();

@@ -32,8 +32,12 @@ class Growth {
   }
 
  private:
-  static std::size_t Smallest(const std::deque<std::size_t>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-  static std::size_t Largest(const std::deque<std::size_t>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+  static std::size_t Smallest(const std::deque<std::size_t>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+  }
+  static std::size_t Largest(const std::deque<std::size_t>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+  }
 
   std::deque<std::size_t> baseline_;
   std::deque<std::size_t> recent_;

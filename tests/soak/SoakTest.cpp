@@ -32,8 +32,8 @@
 
 #include "platform/Format.h"
 #include "platform/Input.h"
-#include "serial/PortOptions.h"
 #include "platform/SerialPortNames.h"
+#include "serial/PortOptions.h"
 #include "serial/PortSession.h"
 #include "soak/AcceptanceModel.h"
 #include "soak/AnswerPlan.h"
@@ -103,8 +103,22 @@ class SoakTest : public RealTimeDialogTest {
   void CheckResources(CMainDlg& dlg, bool baseline);
   void CheckMemory(unsigned operation);
 
-  enum Op { Button, Key, BurstOp, SweepOp, Idle, Choose, Two, ClearOp, ClearWaiting, Reopen, UnplugOp,
-            Unplugged, Replugged, kOps };
+  enum Op {
+    Button,
+    Key,
+    BurstOp,
+    SweepOp,
+    Idle,
+    Choose,
+    Two,
+    ClearOp,
+    ClearWaiting,
+    Reopen,
+    UnplugOp,
+    Unplugged,
+    Replugged,
+    kOps
+  };
   Op RandomOperation(CMainDlg& dlg, int hot);
 
   bool Await(const std::function<bool()>& done, Clock::duration limit) {
@@ -114,7 +128,9 @@ class SoakTest : public RealTimeDialogTest {
       if (clock_.Now() >= end) return false;
     }
   }
-  void RunFor(Clock::duration length) { PumpUntil([] { return false; }, length); }
+  void RunFor(Clock::duration length) {
+    PumpUntil([] { return false; }, length);
+  }
   void RunUntil(Clock::time_point when) {
     if (when > clock_.Now()) RunFor(std::chrono::duration_cast<Clock::duration>(when - clock_.Now()) + 1ms);
   }
@@ -177,18 +193,22 @@ void SoakTest::AwaitPortGone() {
   NoSpinAfterHangUp();
 }
 
-void SoakTest::FinishRequest(CMainDlg& dlg, const Answer& answer, bool key, Clock::time_point asked,
-                             bool awaitNotice) {
+void SoakTest::FinishRequest(CMainDlg& dlg, const Answer& answer, bool key, Clock::time_point asked, bool awaitNotice) {
   Settle();  // the request runs: the gate opens
   if (answer.taken) {
     // The request ends when timer 1 notices the answer; without waiting for that, the next
     // request may follow as soon as the intake has stored the frame.
-    const bool ended = Await([&] { return (dlg.m_bAwaitingFrame == 0 && (!awaitNotice || dlg.m_bFrameArrived == 0)) ||
-                                          !host_.boxes.empty(); }, 5s);
+    const bool ended = Await(
+        [&] {
+          return (dlg.m_bAwaitingFrame == 0 && (!awaitNotice || dlg.m_bFrameArrived == 0)) || !host_.boxes.empty();
+        },
+        5s);
     if (!ended || !host_.boxes.empty()) {
       // What tells a stalled machine from a lost answer: when the device wrote, whether the
       // program read it, and whether the frame is taken later after all.
-      const auto since = [&](Clock::time_point t) { return std::chrono::duration_cast<milliseconds>(t - asked).count(); };
+      const auto since = [&](Clock::time_point t) {
+        return std::chrono::duration_cast<milliseconds>(t - asked).count();
+      };
       std::ostringstream why;
       why << "an answer in time did not end its request: " << (ended ? "a box" : "nothing") << " after "
           << since(clock_.Now()) << " ms; the device wrote last at " << since(device_->LastWrite()) << " ms and has "
@@ -248,21 +268,24 @@ void SoakTest::Burst(CMainDlg& dlg, int hot, int count, double hotShare) {
 
 void SoakTest::Sweep(CMainDlg& dlg, bool plain) {
   const int silent = plain || dice_.Chance(0.45) ? kSensorCount : dice_.Between(0, kSensorCount - 1);
-  const Fault end = silent == kSensorCount ? Fault::OnTime
-                                           : dice_.Pick<Fault>({{Fault::Silent, 4}, {Fault::Late, 4}, {Fault::HangUp, 2}});
+  const Fault end = silent == kSensorCount
+                        ? Fault::OnTime
+                        : dice_.Pick<Fault>({{Fault::Silent, 4}, {Fault::Late, 4}, {Fault::HangUp, 2}});
   std::vector<FaultyDevice::Reply> replies;
   std::vector<Bytes> reads;
   Bytes held;  // what would follow a read, sent in front of the next answer
   std::string text = "sweep:";
   for (int s = 0; s < silent; ++s) {
-    const Fault fault = plain ? Fault::Fast
-                              : dice_.Pick<Fault>({{Fault::Fast, 3}, {Fault::OnTime, 5}, {Fault::Overlong, 1}, {Fault::Split, 1}});
+    const Fault fault =
+        plain ? Fault::Fast
+              : dice_.Pick<Fault>({{Fault::Fast, 3}, {Fault::OnTime, 5}, {Fault::Overlong, 1}, {Fault::Split, 1}});
     const Answer answer = PlanAnswer(dice_, s, fault);
     Bytes stream = held;
     stream.insert(stream.end(), answer.reply.writes[0].bytes.begin(), answer.reply.writes[0].bytes.end());
     const Bytes read = Head(stream, 255);
     held = Tail(stream, read.size());
-    if (answer.reply.writes.size() > 1) held.insert(held.end(), answer.reply.writes[1].bytes.begin(), answer.reply.writes[1].bytes.end());
+    if (answer.reply.writes.size() > 1)
+      held.insert(held.end(), answer.reply.writes[1].bytes.begin(), answer.reply.writes[1].bytes.end());
     replies.push_back({answer.reply.request, {{answer.reply.writes[0].after, read}}, false});
     reads.push_back(read);
     text += " " + std::to_string(read.size());
@@ -275,7 +298,10 @@ void SoakTest::Sweep(CMainDlg& dlg, bool plain) {
       const Bytes late = dice_.Frame(dice_.Between(0, 254));
       after.insert(after.end(), late.begin(), late.end());
     }
-    text += std::string(" then ") + (end == Fault::Silent ? "silence" : end == Fault::Late ? "late" : "a hang-up") +
+    text += std::string(" then ") +
+            (end == Fault::Silent ? "silence"
+             : end == Fault::Late ? "late"
+                                  : "a hang-up") +
             " at sensor " + SensorChar(silent);
   } else {
     after = held;
@@ -320,7 +346,8 @@ void SoakTest::Sweep(CMainDlg& dlg, bool plain) {
     // after any later time-out, or a complete sweep, they are dropped.
     if (model_.Read(after)) {
       ++tally_.taken;
-      if (!Await([&] { return dlg.m_bAwaitingFrame == 0; }, 3s)) ADD_FAILURE() << "the bytes after the sweep were not taken";
+      if (!Await([&] { return dlg.m_bAwaitingFrame == 0; }, 3s))
+        ADD_FAILURE() << "the bytes after the sweep were not taken";
     }
     Drain();
   }
@@ -329,13 +356,15 @@ void SoakTest::Sweep(CMainDlg& dlg, bool plain) {
 }
 
 void SoakTest::IdleBytes(CMainDlg& dlg) {
-  const Bytes bytes = dice_.Random(static_cast<std::size_t>(dice_.Chance(0.1) ? dice_.Between(256, 300) : dice_.Between(1, 40)));
+  const Bytes bytes =
+      dice_.Random(static_cast<std::size_t>(dice_.Chance(0.1) ? dice_.Between(256, 300) : dice_.Between(1, 40)));
   Note(std::to_string(bytes.size()) + " bytes while idle, gate " + std::to_string(model_.gate));
   device_->Send(bytes);
   // Taken or not, the program reads them all; only the first read can be taken.
   if (model_.Read(bytes)) {
     ++tally_.taken;
-    if (!Await([&] { return dlg.m_bAwaitingFrame == 0; }, 3s)) ADD_FAILURE() << "bytes while the gate was open were not taken";
+    if (!Await([&] { return dlg.m_bAwaitingFrame == 0; }, 3s))
+      ADD_FAILURE() << "bytes while the gate was open were not taken";
   }
   Drain();
 }
@@ -346,7 +375,8 @@ void SoakTest::TwoRequestsAtOnce(CMainDlg& dlg) {
   const int second = dice_.Between(0, kSensorCount - 1);
   const bool firstKey = dice_.Chance(0.3), secondKey = dice_.Chance(0.3);
   const Answer answer = PlanAnswer(dice_, second, dice_.Chance(0.5) ? Fault::Fast : Fault::OnTime);
-  Note(std::string("two requests at once: ") + SensorChar(first) + " unanswered, " + SensorChar(second) + " " + answer.text);
+  Note(std::string("two requests at once: ") + SensorChar(first) + " unanswered, " + SensorChar(second) + " " +
+       answer.text);
   device_->Expect({{SensorChar(first), {}, false}, answer.reply});
   const auto asked = clock_.Now();
   Trigger(dlg, first, firstKey);
@@ -431,7 +461,8 @@ void SoakTest::SweepWithoutDevice(CMainDlg& dlg) {
 // or by turning "Reconnect automatically" on before the device is plugged in.
 void SoakTest::Replug(CMainDlg& dlg) {
   const bool reconnect = dice_.Chance(0.5);
-  Note(reconnect ? "Reconnect automatically, then a new device behind COM1" : "a new device behind COM1, then Set Comm.");
+  Note(reconnect ? "Reconnect automatically, then a new device behind COM1"
+                 : "a new device behind COM1, then Set Comm.");
   if (reconnect) {
     PortOptions::SetReconnect(true);
     dlg.PostMessage(WM_SETTINGCHANGE);
@@ -441,7 +472,8 @@ void SoakTest::Replug(CMainDlg& dlg) {
   device_ = std::make_unique<FaultyDevice>();
   Relink();
   if (reconnect) {
-    if (!Await([&] { return dlg.m_portSession.Worker() != nullptr; }, 5s)) ADD_FAILURE() << "the new device was not opened";
+    if (!Await([&] { return dlg.m_portSession.Worker() != nullptr; }, 5s))
+      ADD_FAILURE() << "the new device was not opened";
     PortOptions::SetReconnect(false);
     dlg.PostMessage(WM_SETTINGCHANGE);
     Settle();
@@ -473,8 +505,8 @@ void SoakTest::SetComm(CMainDlg& dlg) {
   model_.Opened(baud);
   // "In use by another program" on a pseudo-terminal this process just made can only be another
   // process's lock: name it, to tell the program from the machine.
-  EXPECT_NE(dlg.m_portSession.Worker(), nullptr) << "locks on " << device_->DevicePath() << ": "
-                                                 << LockHolders(device_->DevicePath());
+  EXPECT_NE(dlg.m_portSession.Worker(), nullptr)
+      << "locks on " << device_->DevicePath() << ": " << LockHolders(device_->DevicePath());
 }
 
 template <class Table>
@@ -539,8 +571,8 @@ void SoakTest::CheckSweepFile() {
   if (*file == *model_.sweepFile) return;
   std::size_t at = 0;
   while (at < file->size() && at < model_.sweepFile->size() && (*file)[at] == (*model_.sweepFile)[at]) ++at;
-  ADD_FAILURE() << "SensorAllData.txt holds " << file->size() << " bytes, the sweep's blocks " << model_.sweepFile->size()
-                << "; they differ from byte " << at;
+  ADD_FAILURE() << "SensorAllData.txt holds " << file->size() << " bytes, the sweep's blocks "
+                << model_.sweepFile->size() << "; they differ from byte " << at;
 }
 
 // Descriptors and threads come back to what they were with the device plugged in. While it is
@@ -554,7 +586,8 @@ void SoakTest::CheckResources(CMainDlg& dlg, bool baseline) {
   }
   const bool unplugged = device_->Unplugged();
   EXPECT_EQ(fds, unplugged ? fds_ - 4 : fds_) << "open descriptors" << (unplugged ? " with the device unplugged" : "");
-  EXPECT_EQ(threads, unplugged ? threads_ - 1 : threads_) << "threads" << (unplugged ? " with the device unplugged" : "");
+  EXPECT_EQ(threads, unplugged ? threads_ - 1 : threads_)
+      << "threads" << (unplugged ? " with the device unplugged" : "");
   EXPECT_EQ(dlg.m_portSession.Port() == nullptr, unplugged);
 }
 
@@ -580,16 +613,30 @@ SoakTest::Op SoakTest::RandomOperation(CMainDlg& dlg, int hot) {
       RequestWithoutDevice(dlg);
     return op;
   }
-  const Op op = dice_.Pick<Op>({{Button, 45}, {Key, 15}, {BurstOp, 16}, {SweepOp, 5}, {Idle, 8}, {Choose, 5},
-                                {Two, 5}, {ClearOp, 1}, {ClearWaiting, 2}, {Reopen, 2}, {UnplugOp, 2}});
+  const Op op = dice_.Pick<Op>({{Button, 45},
+                                {Key, 15},
+                                {BurstOp, 16},
+                                {SweepOp, 5},
+                                {Idle, 8},
+                                {Choose, 5},
+                                {Two, 5},
+                                {ClearOp, 1},
+                                {ClearWaiting, 2},
+                                {Reopen, 2},
+                                {UnplugOp, 2}});
   switch (op) {
     case Button:
     case Key: {
       // A key's time-out takes 1.1 s, a button's 0.33 s: keys time out less often.
       const int t = op == Key ? 1 : 3;
-      const Fault fault = dice_.Pick<Fault>({{Fault::Fast, 20}, {Fault::OnTime, 40}, {Fault::Overlong, 8},
-                                             {Fault::Split, 8}, {Fault::Silent, 2 * t}, {Fault::Late, 2 * t},
-                                             {Fault::HangUp, t}, {Fault::HangUpMidReply, t}});
+      const Fault fault = dice_.Pick<Fault>({{Fault::Fast, 20},
+                                             {Fault::OnTime, 40},
+                                             {Fault::Overlong, 8},
+                                             {Fault::Split, 8},
+                                             {Fault::Silent, 2 * t},
+                                             {Fault::Late, 2 * t},
+                                             {Fault::HangUp, t},
+                                             {Fault::HangUpMidReply, t}});
       SingleRequest(dlg, dice_.Between(0, kSensorCount - 1), op == Key, fault);
       break;
     }
@@ -597,17 +644,31 @@ SoakTest::Op SoakTest::RandomOperation(CMainDlg& dlg, int hot) {
       Note("burst");
       Burst(dlg, hot, dice_.Between(20, 150));
       break;
-    case SweepOp: Sweep(dlg, false); break;
-    case Idle: IdleBytes(dlg); break;
-    case Choose: ChooseSensor(dlg); break;
-    case Two: TwoRequestsAtOnce(dlg); break;
-    case ClearOp: Clear(dlg); break;
-    case ClearWaiting: ClearWhileWaiting(dlg); break;
+    case SweepOp:
+      Sweep(dlg, false);
+      break;
+    case Idle:
+      IdleBytes(dlg);
+      break;
+    case Choose:
+      ChooseSensor(dlg);
+      break;
+    case Two:
+      TwoRequestsAtOnce(dlg);
+      break;
+    case ClearOp:
+      Clear(dlg);
+      break;
+    case ClearWaiting:
+      ClearWhileWaiting(dlg);
+      break;
     case Reopen:
       Note("Set Comm. on the same device");
       SetComm(dlg);
       break;
-    default: Unplug(); break;
+    default:
+      Unplug();
+      break;
   }
   return op;
 }
@@ -659,12 +720,16 @@ void SoakTest::Soak(CMainDlg& dlg) {
             << std::chrono::duration<double>(clock_.Now() - start).count() << " s: " << tally_.requests << " requests, "
             << tally_.taken << " reads taken, " << tally_.timeouts << " time-outs, " << tally_.sweeps << " sweeps, "
             << tally_.replugs << " new devices (" << tally_.reconnects << " opened by reconnecting), " << model_.wraps
-            << " count wraps\nsoak: heap " << heap_.Describe() << "; resident " << resident_.Describe() << "\nsoak: time by operation:";
-  static constexpr const char* kOpNames[kOps] = {
-      "button", "key", "burst", "sweep", "idle bytes", "list choice", "two at once", "Clear", "Clear while waiting",
-      "Set Comm.", "unplug", "request or sweep unplugged", "new device"};
+            << " count wraps\nsoak: heap " << heap_.Describe() << "; resident " << resident_.Describe()
+            << "\nsoak: time by operation:";
+  static constexpr const char* kOpNames[kOps] = {"button",      "key",        "burst",
+                                                 "sweep",       "idle bytes", "list choice",
+                                                 "two at once", "Clear",      "Clear while waiting",
+                                                 "Set Comm.",   "unplug",     "request or sweep unplugged",
+                                                 "new device"};
   for (int op = 0; op < kOps; ++op)
-    if (spent_[op].first) std::cout << " " << kOpNames[op] << " " << spent_[op].first << "x " << spent_[op].second << " s;";
+    if (spent_[op].first)
+      std::cout << " " << kOpNames[op] << " " << spent_[op].first << "x " << spent_[op].second << " s;";
   std::cout << std::endl;
 }
 

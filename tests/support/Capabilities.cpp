@@ -3,9 +3,9 @@
 #include <linux/capability.h>
 #include <sys/types.h>
 
-#include <vector>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

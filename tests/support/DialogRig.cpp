@@ -23,4 +23,6 @@ void DialogRig::Run(const std::function<void(CMainDlg&)>& body) {
   host_.body = nullptr;
 }
 
-void DialogRig::Settle() { runtime_.PumpUntil([] { return false; }, runtime_.GetClock().Now()); }
+void DialogRig::Settle() {
+  runtime_.PumpUntil([] { return false; }, runtime_.GetClock().Now());
+}

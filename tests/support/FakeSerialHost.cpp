@@ -10,15 +10,18 @@ namespace {
 
 void WriteAttribute(const fs::path& file, const std::string& value) { std::ofstream(file) << value << "\n"; }
 
-fs::path UsbDevice(const fs::path& root, const std::string& socket) { return root / "sys/devices/pci0000:00/usb1" / socket; }
+fs::path UsbDevice(const fs::path& root, const std::string& socket) {
+  return root / "sys/devices/pci0000:00/usb1" / socket;
+}
 
 }  // namespace
 
 FakeSerialHost::FakeSerialHost() {
   std::string pattern = (fs::temp_directory_path() / "velnor-host-XXXXXX").string();
   if (::mkdtemp(pattern.data())) root_ = pattern;
-  for (const char* folder : {"sys/class/tty", "sys/bus/usb/drivers", "sys/bus/usb-serial/drivers",
-                             "sys/bus/serial-base/drivers/port", "sys/bus/platform/drivers/serial8250", "dev/serial/by-id"})
+  for (const char* folder :
+       {"sys/class/tty", "sys/bus/usb/drivers", "sys/bus/usb-serial/drivers", "sys/bus/serial-base/drivers/port",
+        "sys/bus/platform/drivers/serial8250", "dev/serial/by-id"})
     fs::create_directories(root_ / folder);
 }
 
@@ -72,8 +75,8 @@ void FakeSerialHost::AddOnBoard(const std::string& tty, const std::string& drive
   const bool serialBase = driver == "port";
   const fs::path device = root_ / "sys/devices/platform/serial8250" / (serialBase ? "serial8250:0/" + tty : tty);
   fs::create_directories(device);
-  const fs::path driverFolder = serialBase ? root_ / "sys/bus/serial-base/drivers/port"
-                                           : root_ / "sys/bus/platform/drivers" / driver;
+  const fs::path driverFolder =
+      serialBase ? root_ / "sys/bus/serial-base/drivers/port" : root_ / "sys/bus/platform/drivers" / driver;
   fs::create_directories(driverFolder);
   fs::create_directory_symlink(driverFolder, device / "driver");
   if (serialBase) {

@@ -12,13 +12,13 @@
 class FakeSerialHost {
  public:
   struct Usb {
-    std::string tty;          // "ttyUSB0"; a "ttyACM" name makes a CDC-ACM board
-    std::string socket;       // "1-2", the USB path of the device
-    std::string usbId;        // "0403:6001"
-    std::string serial;       // empty: the device has none
+    std::string tty;     // "ttyUSB0"; a "ttyACM" name makes a CDC-ACM board
+    std::string socket;  // "1-2", the USB path of the device
+    std::string usbId;   // "0403:6001"
+    std::string serial;  // empty: the device has none
     std::string product;
-    std::string driver;       // "ftdi_sio", "cdc_acm"
-    std::string byId;         // the by-id link's name; empty: none
+    std::string driver;  // "ftdi_sio", "cdc_acm"
+    std::string byId;    // the by-id link's name; empty: none
   };
 
   FakeSerialHost();

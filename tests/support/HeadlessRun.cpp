@@ -12,8 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/FileDescriptor.h"
@@ -94,7 +94,8 @@ std::vector<std::string> ProgramEnvironment(const RunSetup& setup, const Environ
       variables.push_back(text);
   }
   for (auto change = changes.begin(); change != changes.end(); ++change) {
-    const bool changedLater = std::any_of(change + 1, changes.end(), [&](const auto& later) { return later.first == change->first; });
+    const bool changedLater =
+        std::any_of(change + 1, changes.end(), [&](const auto& later) { return later.first == change->first; });
     if (change->second && !changedLater) variables.push_back(change->first + "=" + *change->second);
   }
   if (kSanitizerOptions && setup.memory) {
@@ -113,7 +114,8 @@ void Drain(int out, int err, std::string& outText, std::string& errText,
   if (out >= 0) open.push_back({out, POLLIN, 0});
   if (err >= 0) open.push_back({err, POLLIN, 0});
   while (!open.empty()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
     if (::poll(open.data(), open.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) return;
     for (auto it = open.begin(); it != open.end();) {
@@ -340,7 +342,8 @@ std::optional<std::string> LiveProgram::AwaitLine(const std::string& prefix, std
       scanned_ = end + 1;
       if (line.rfind(prefix, 0) == 0) return line;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || ended_) return std::nullopt;
     ReadSome(left);
   }

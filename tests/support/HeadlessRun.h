@@ -20,10 +20,10 @@
 struct Outcome {
   std::string out;
   std::string err;
-  int status = -1;            // the exit status; -1 when a signal ended the program
-  int signal = 0;             // the signal that ended it, or 0
-  bool killed = false;        // it outlived its time limit and was killed
-  long peakMemoryKiB = 0;     // its largest resident set
+  int status = -1;         // the exit status; -1 when a signal ended the program
+  int signal = 0;          // the signal that ended it, or 0
+  bool killed = false;     // it outlived its time limit and was killed
+  long peakMemoryKiB = 0;  // its largest resident set
   std::chrono::duration<double> time{};
 };
 
