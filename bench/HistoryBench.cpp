@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -92,37 +93,118 @@ void WriterThroughput(benchmark::State& state, const fs::path& folder) {
 void BM_HistoryWriterTmpfs(benchmark::State& state) { WriterThroughput(state, "/dev/shm"); }
 void BM_HistoryWriterDisk(benchmark::State& state) { WriterThroughput(state, fs::current_path()); }
 
-// The intake of one 255-byte read with the history on: the request's record and the frame's
-// hand-over to the writer's queue come on top of the intake itself (BM_FrameIntake). The
-// frames come in rounds of 1000, back to back, and the writer catches up between rounds,
-// outside the time: at the device's pace (a frame every 70 ms at the fastest) it always has,
-// while frames handed faster than it commits (some 400 000 a second) would only measure a queue
-// that grows into fresh memory.
-void BM_FrameIntakeWithHistory(benchmark::State& state) {
+// The intake of one 255-byte read, timed alone (OnFrameReceived, as BM_FrameIntake times it),
+// with the history off and on: with it on, the frame's clock reading and its hand-over to the
+// writer's queue come on top. Each intake is timed by itself, so that what comes before it (the
+// request, whose own record and clock reading belong to the request's path, not the intake's)
+// stays out; both variants time the same way, and their ratio is the history's cost. The timer's
+// own reading (some 25 ns) lands in both.
+template <typename BeforeEach>
+void TimeEachIntake(benchmark::State& state, CMainDlg& dlg, BeforeEach beforeEach) {
+  const auto frame = MakeFrame(1);
+  for (auto _ : state) {
+    beforeEach();
+    const auto start = std::chrono::steady_clock::now();
+    DeliverFrame(dlg, frame.data(), frame.size());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.SetItemsProcessed(state.iterations());
+  if (dlg.m_nRxLength != frame.size()) state.SkipWithError("the intake did not take the frame");
+}
+
+void BM_FrameIntakeTimedEach(benchmark::State& state) {
   DialogSession session;
-  const fs::path path = Fresh("/dev/shm", "intake");
+  session.Run([&](CMainDlg& dlg) { TimeEachIntake(state, dlg, [] {}); });
+}
+
+// At the device's pace (a frame every 70 ms at the fastest) the writer has long committed the
+// last frame and naps when the next one comes. Here each intake comes 3 ms after the last,
+// longer than the writer's nap (2 ms), so that it has committed the last frame and naps; the
+// window thread stays busy meanwhile, so that both variants time a warm intake, as back to back.
+void PauseBetweenFrames() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+void BM_FrameIntakeAtDevicePace(benchmark::State& state) {
+  DialogSession session;
+  session.Run([&](CMainDlg& dlg) { TimeEachIntake(state, dlg, PauseBetweenFrames); });
+}
+
+// A request and its frame with the history on, both timed: the request's record and its clock
+// reading, then the intake. The frames come in rounds of 1000, back to back, and the writer
+// catches up between rounds, outside the time: at the device's pace (a frame every 70 ms at the
+// fastest) it always has, while frames handed faster than it commits (some 400 000 a second)
+// would only measure a queue that overflows.
+class IntakeWithHistory {
+ public:
+  IntakeWithHistory(CMainDlg& dlg) : dlg_(dlg), path_(Fresh("/dev/shm", "intake")) {
+    auto writer = Writer(path_);
+    writer_ = writer.get();
+    dlg_.m_pHistory = std::make_unique<HistoryRecorder>(std::move(writer), path_.string(), "bench", "1.0.0");
+  }
+  ~IntakeWithHistory() {
+    dlg_.m_pHistory.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_.string() + suffix);
+  }
+  // Whether a round is over: the caller lets the writer catch up (CatchUp) outside its time.
+  bool RoundOver() { return ++inRound_ % 1000 == 0; }
+  void CatchUp() { writer_->CommitAndWait(0); }
+  void Request() { dlg_.m_pHistory->Requested(1, Trigger::Button, port_); }
+  void Check(benchmark::State& state) const {
+    if (writer_->Failed()) state.SkipWithError(writer_->FailureReason().c_str());
+  }
+
+ private:
+  CMainDlg& dlg_;
+  const fs::path path_;
+  HistoryWriter* writer_ = nullptr;
+  const PortOfRequest port_{1, std::make_shared<const std::string>("/dev/pts/3")};
+  int inRound_ = 0;
+};
+
+void BM_FrameIntakeTimedEachWithHistory(benchmark::State& state) {
+  DialogSession session;
   session.Run([&](CMainDlg& dlg) {
-    auto writer = Writer(path);
-    HistoryWriter& handed = *writer;
-    dlg.m_pHistory = std::make_unique<HistoryRecorder>(std::move(writer), path.string(), "bench", "1.0.0");
+    IntakeWithHistory history(dlg);
+    TimeEachIntake(state, dlg, [&] {
+      if (history.RoundOver()) history.CatchUp();
+      history.Request();
+    });
+    history.Check(state);
+  });
+}
+
+void BM_FrameIntakeAtDevicePaceWithHistory(benchmark::State& state) {
+  DialogSession session;
+  session.Run([&](CMainDlg& dlg) {
+    IntakeWithHistory history(dlg);
+    TimeEachIntake(state, dlg, [&] {
+      PauseBetweenFrames();
+      history.Request();
+    });
+    history.Check(state);
+  });
+}
+
+void BM_RequestAndIntakeWithHistory(benchmark::State& state) {
+  DialogSession session;
+  session.Run([&](CMainDlg& dlg) {
+    IntakeWithHistory history(dlg);
     const auto frame = MakeFrame(1);
-    const PortOfRequest port{1, std::make_shared<const std::string>("/dev/pts/3")};
-    int inRound = 0;
     for (auto _ : state) {
-      dlg.m_pHistory->Requested(1, Trigger::Button, port);
-      DeliverFrame(dlg, frame.data(), frame.size());
-      if (++inRound == 1000) {
+      if (history.RoundOver()) {
         state.PauseTiming();
-        handed.CommitAndWait(0);
-        inRound = 0;
+        history.CatchUp();
         state.ResumeTiming();
       }
+      history.Request();
+      DeliverFrame(dlg, frame.data(), frame.size());
     }
     state.SetItemsProcessed(state.iterations());
-    if (handed.Failed()) state.SkipWithError(handed.FailureReason().c_str());
-    dlg.m_pHistory.reset();
+    history.Check(state);
   });
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);
 }
 
 // A history of `sweeps` sweeps, made once per run of the benchmarks and kept in /dev/shm.
@@ -186,7 +268,11 @@ void BM_HistorySizeOfAMillionExchanges(benchmark::State& state) {
 // time, and the wall time beside it.
 BENCHMARK(BM_HistoryWriterTmpfs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_HistoryWriterDisk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_FrameIntakeWithHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameIntakeTimedEach)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_FrameIntakeTimedEachWithHistory)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_FrameIntakeAtDevicePace)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1000);
+BENCHMARK(BM_FrameIntakeAtDevicePaceWithHistory)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1000);
+BENCHMARK(BM_RequestAndIntakeWithHistory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HistorySweepsListing)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HistorySizeOfAMillionExchanges)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -25,42 +25,38 @@ HistoryRecorder::~HistoryRecorder() {
   writer_.reset();  // commits what is queued
 }
 
-void HistoryRecorder::Requested(int sensor, Trigger trigger, PortOfRequest port) {
+void HistoryRecorder::Requested(int sensor, Trigger trigger, const PortOfRequest& port) {
   if (wait_ == Wait::Waiting) Finish(ExchangeOutcome::Superseded);
   pending_.sweep = sweep_;
   pending_.requestedNs = WallClockNs();
   pending_.storedNs = 0;
   pending_.port = port.number;
-  pending_.device = KeepDevice(std::move(port.device));
+  pending_.device = KeepDevice(port.device);
   pending_.sensor = SensorCharacter(sensor);
   pending_.trigger = trigger;
-  pending_.length = 0;
   wait_ = Wait::Waiting;
 }
 
 // A port keeps its device while it is open, so this is mostly the one kept last.
-const std::string* HistoryRecorder::KeepDevice(std::shared_ptr<const std::string> device) {
+const std::string* HistoryRecorder::KeepDevice(const std::shared_ptr<const std::string>& device) {
   if (!device) return nullptr;
-  if (devices_.empty() || (devices_.back() != device && *devices_.back() != *device))
-    devices_.push_back(std::move(device));
+  if (devices_.empty() || (devices_.back() != device && *devices_.back() != *device)) devices_.push_back(device);
   return devices_.back().get();
 }
 
 void HistoryRecorder::FrameStored(const std::uint8_t* bytes, std::size_t length) {
   if (wait_ == Wait::None) return;
   pending_.storedNs = WallClockNs();
-  pending_.length = static_cast<std::uint8_t>(std::min<std::size_t>(length, pending_.frame.size()));
-  std::copy_n(bytes, pending_.length, pending_.frame.begin());
   // The row belongs to the sweep whose file the frame goes into: the one that runs now.
   pending_.sweep = sweep_;
-  Finish(ExchangeOutcome::Frame);
+  Finish(ExchangeOutcome::Frame, {bytes, length});
 }
 
 void HistoryRecorder::TimedOut() {
   if (wait_ != Wait::Waiting) return;
   pending_.outcome = ExchangeOutcome::Timeout;
   pending_.storedNs = 0;
-  writer_->Hand(pending_);
+  writer_->Hand(pending_, {});
   wait_ = Wait::TimedOut;  // a late answer is still taken, as a row of its own
 }
 
@@ -69,10 +65,10 @@ void HistoryRecorder::PortGone() {
   wait_ = Wait::None;
 }
 
-void HistoryRecorder::Finish(ExchangeOutcome outcome) {
+void HistoryRecorder::Finish(ExchangeOutcome outcome, std::span<const std::uint8_t> frame) {
   pending_.outcome = outcome;
   if (outcome != ExchangeOutcome::Frame) pending_.storedNs = 0;
-  writer_->Hand(pending_);
+  writer_->Hand(pending_, frame);
   wait_ = Wait::None;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ class HistoryRecorder {
   HistoryRecorder& operator=(const HistoryRecorder&) = delete;
 
   // A request for `sensor` (0..29) went out. One that still waited is superseded by it.
-  void Requested(int sensor, Trigger trigger, PortOfRequest port);
+  void Requested(int sensor, Trigger trigger, const PortOfRequest& port);
   // The intake stored `length` bytes for the request (also after its time-out).
   void FrameStored(const std::uint8_t* bytes, std::size_t length);
   void TimedOut();
@@ -49,13 +50,15 @@ class HistoryRecorder {
   HistoryWriter& Writer() { return *writer_; }
 
  private:
-  void Finish(ExchangeOutcome outcome);
-  const std::string* KeepDevice(std::shared_ptr<const std::string> device);
+  // Hands the pending request's row; `frame` holds the bytes stored for it, if any.
+  void Finish(ExchangeOutcome outcome, std::span<const std::uint8_t> frame = {});
+  const std::string* KeepDevice(const std::shared_ptr<const std::string>& device);
 
   std::unique_ptr<HistoryWriter> writer_;
   std::string file_;
   // The request whose row is not written yet, or whose time-out is written but whose late
-  // answer the intake may still take.
+  // answer the intake may still take. Its bytes are never kept here: they go from the intake
+  // straight to the writer's queue.
   enum class Wait { None, Waiting, TimedOut };
   Wait wait_ = Wait::None;
   ExchangeRecord pending_{};

@@ -40,42 +40,26 @@ void BindOptionalInteger(SqliteStatement& statement, int index, std::int64_t val
 
 HistoryWriter::HistoryWriter(SqliteConnection db, std::uint64_t limitBytes, FailureHandler onFailure)
     : db_(std::move(db)), limitBytes_(limitBytes), onFailure_(std::move(onFailure)) {
-  queue_.reserve(1024);
   thread_ = std::thread([this] { Run(); });
 }
 
 HistoryWriter::~HistoryWriter() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  arrived_.notify_one();
+  queue_.Stop();
   thread_.join();
 }
 
+// After a failure a flush is answered at once; one handed as the history fails goes into the
+// queue, and the writer, which takes records to its end, answers it.
 void HistoryWriter::Hand(HistoryRecord record) {
-  bool wake = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (failed_) {
-      if (auto* flush = std::get_if<FlushRecord>(&record)) flush->done->set_value(std::nullopt);
-      return;
-    }
-    wake = queue_.empty();
-    queue_.push_back(std::move(record));
+  if (failed_.load(std::memory_order_acquire)) {
+    if (auto* flush = std::get_if<FlushRecord>(&record)) flush->done->set_value(std::nullopt);
+    return;
   }
-  if (wake) arrived_.notify_one();
+  queue_.Put(std::move(record));
 }
 
-void HistoryWriter::Hand(const ExchangeRecord& exchange) {
-  bool wake = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (failed_) return;
-    wake = queue_.empty();
-    queue_.emplace_back(std::in_place_type<ExchangeRecord>, exchange);
-  }
-  if (wake) arrived_.notify_one();
+void HistoryWriter::Hand(const ExchangeRecord& exchange, std::span<const std::uint8_t> frame) {
+  if (!failed_.load(std::memory_order_acquire)) queue_.Put(exchange, frame);
 }
 
 std::optional<std::int64_t> HistoryWriter::CommitAndWait(std::uint64_t sweep) {
@@ -85,22 +69,19 @@ std::optional<std::int64_t> HistoryWriter::CommitAndWait(std::uint64_t sweep) {
   return result.get();
 }
 
-bool HistoryWriter::Failed() const {
-  std::lock_guard lock(mutex_);
-  return failed_;
-}
+bool HistoryWriter::Failed() const { return failed_.load(std::memory_order_acquire); }
 
 std::string HistoryWriter::FailureReason() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(failureMutex_);
   return failure_;
 }
 
 void HistoryWriter::Fail(std::string reason) {
   {
-    std::lock_guard lock(mutex_);
-    if (failed_) return;
-    failed_ = true;
+    std::lock_guard lock(failureMutex_);
+    if (failed_.load(std::memory_order_relaxed)) return;
     failure_ = std::move(reason);
+    failed_.store(true, std::memory_order_release);
   }
   if (onFailure_) onFailure_();
 }
@@ -136,13 +117,7 @@ void HistoryWriter::Run() {
   const bool ready = Prepare();
   std::vector<HistoryRecord> batch;
   batch.reserve(1024);
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      arrived_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) break;  // stopping, and everything is written
-      batch.swap(queue_);
-    }
+  while (queue_.Take(batch)) {
     const bool committed = ready && !Failed() && WriteBatch(batch);
     if (committed) AnnounceHistoryCommit();
     Release(batch, committed);

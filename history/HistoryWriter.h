@@ -1,30 +1,33 @@
 // The history's one writer: a thread that takes the records handed to it and commits them in
 // batches, so that whoever hands them over never waits for the disk.
 //
-// Hand() takes the queue's lock only to copy the record in, and wakes the writer only when it
-// waits for work (the first record after it has caught up); it never allocates once the queue
-// has grown to the largest batch. The thread swaps the whole queue out under that lock and
-// writes outside it, at once: everything that comes while it writes goes into the next
-// commit, so the batches grow with the load (a stream of frames back to back is a few commits,
-// a frame at the device's pace is committed within a millisecond or so of its intake). After
-// each commit it tells who listens in this program (AnnounceHistoryCommit). A write that fails
-// (a full disk, a history locked by another program for longer than the busy time-out, a
-// corrupt file) stops the history for good: the failure is reported once through `onFailure`
-// (from the writer's thread), and records handed after it are dropped.
+// Hand() copies the record into a ring with no lock (RecordQueue): the window thread neither
+// waits nor wakes the writer for a frame while a sweep runs (the writer naps and looks again),
+// and allocates nothing unless the writer is a whole ring behind. The thread takes everything
+// handed so far and writes it at once: everything that comes while it writes goes into the
+// next commit, so the batches grow with the load (a stream of frames back to back is a few
+// commits; a frame at the device's pace is committed within a nap, 2 ms, of its intake; a
+// sweep's end, a flush, wakes the writer at once). After each commit it tells who listens in
+// this program (AnnounceHistoryCommit). A write that fails (a full disk, a history locked by
+// another program for longer than the busy time-out, a corrupt file) stops the history for
+// good: the failure is reported once through `onFailure` (from the writer's thread), and
+// records handed after it are dropped.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "history/HistoryRecords.h"
+#include "history/RecordQueue.h"
 #include "history/Sqlite.h"
 
 class HistoryWriter {
@@ -38,11 +41,12 @@ class HistoryWriter {
   HistoryWriter(const HistoryWriter&) = delete;
   HistoryWriter& operator=(const HistoryWriter&) = delete;
 
-  // Any thread; never waits for the disk.
+  // One thread hands records (the window thread); it never waits for the disk.
   void Hand(HistoryRecord record);
-  // The same for an exchange, the record of every request: copied once, straight into the queue.
-  void Hand(const ExchangeRecord& exchange);
-  // Commits everything handed so far and waits for it; the id sweep `sweep` (the recorder's
+  // The same for an exchange, the record of every request, whose bytes (the length byte first)
+  // are `frame`, not its own: copied once, straight into the queue.
+  void Hand(const ExchangeRecord& exchange, std::span<const std::uint8_t> frame);
+  // The thread that hands: commits everything handed so far and waits for it; the id sweep `sweep` (the recorder's
   // number) has in the file, or nullopt when the history is not kept (or the sweep unknown).
   std::optional<std::int64_t> CommitAndWait(std::uint64_t sweep);
 
@@ -70,11 +74,9 @@ class HistoryWriter {
   std::int64_t session_ = 0;
   std::unordered_map<std::uint64_t, std::int64_t> sweepIds_;
 
-  mutable std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<HistoryRecord> queue_;
-  bool stopping_ = false;
-  bool failed_ = false;
+  RecordQueue queue_;
+  std::atomic<bool> failed_{false};
+  mutable std::mutex failureMutex_;
   std::string failure_;
   std::thread thread_;
 };

@@ -1,0 +1,139 @@
+#include "history/RecordQueue.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+
+namespace {
+
+static_assert(std::is_trivially_copyable_v<ExchangeRecord>);
+
+// The record's fields before its bytes, then only as many bytes as the frame has: a short frame
+// does not cost the copy of a long one.
+void CopyExchange(HistoryRecord& slot, const ExchangeRecord& exchange, std::span<const std::uint8_t> frame) {
+  auto* to = std::get_if<ExchangeRecord>(&slot);
+  if (!to) to = &slot.emplace<ExchangeRecord>();
+  std::memcpy(static_cast<void*>(to), &exchange, offsetof(ExchangeRecord, frame));
+  const std::size_t length = std::min(frame.size(), to->frame.size());
+  to->length = static_cast<std::uint8_t>(length);
+  if (length != 0) std::memcpy(to->frame.data(), frame.data(), length);
+}
+
+}  // namespace
+
+RecordQueue::RecordQueue(std::chrono::milliseconds nap, std::chrono::milliseconds idleBeforeSleep)
+    : nap_(nap), idleBeforeSleep_(idleBeforeSleep), slots_(std::make_unique<HistoryRecord[]>(kSlots)) {}
+
+void RecordQueue::Put(HistoryRecord record) {
+  const bool exchange = std::holds_alternative<ExchangeRecord>(record);
+  PutWith([&](HistoryRecord& slot) { slot = std::move(record); });
+  if (!exchange) Wake();
+}
+
+void RecordQueue::Put(const ExchangeRecord& exchange, std::span<const std::uint8_t> frame) {
+  PutWith([&](HistoryRecord& slot) { CopyExchange(slot, exchange, frame); });
+}
+
+template <typename Fill>
+void RecordQueue::PutWith(Fill&& fill) {
+  const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+  if (!overflowing_.load(std::memory_order_acquire)) {
+    if (tail - headSeen_ == kSlots) headSeen_ = head_.load(std::memory_order_acquire);
+    if (tail - headSeen_ < kSlots) {
+      fill(slots_[tail % kSlots]);
+      // Sequentially consistent, with the load in WakeIfSleeping: either the taker sees this
+      // record before it sleeps, or this thread sees that it sleeps.
+      tail_.store(tail + 1, std::memory_order_seq_cst);
+      WakeIfSleeping();
+      PrepareSlot(tail + 1);
+      return;
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    overflowing_.store(true, std::memory_order_release);
+    fill(overflow_.emplace_back());
+  }
+  Wake();
+}
+
+// The next slot's memory was last read by the writer, on another core: asks for it now, for
+// writing, so that the next record is copied into this core's cache instead of waiting there
+// for each line to come over (most of a hand-over's cost otherwise). A hint: it changes no value.
+void RecordQueue::PrepareSlot(std::uint64_t position) {
+  const auto* slot = reinterpret_cast<const char*>(&slots_[position % kSlots]);
+  for (std::size_t line = 0; line < sizeof(HistoryRecord); line += 64) __builtin_prefetch(slot + line, 1);
+}
+
+void RecordQueue::WakeIfSleeping() {
+  if (sleeping_.load(std::memory_order_seq_cst)) Wake();
+}
+
+void RecordQueue::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    wake_ = true;
+  }
+  woken_.notify_one();
+}
+
+void RecordQueue::TakeRing(std::vector<HistoryRecord>& into) {
+  std::uint64_t head = head_.load(std::memory_order_relaxed);
+  const std::uint64_t tail = tail_.load(std::memory_order_acquire);
+  for (; head != tail; ++head) into.push_back(std::move(slots_[head % kSlots]));
+  head_.store(head, std::memory_order_release);
+}
+
+bool RecordQueue::Take(std::vector<HistoryRecord>& into) {
+  const std::size_t before = into.size();
+  bool stopping = false;
+  for (;;) {
+    TakeRing(into);
+    if (overflowing_.load(std::memory_order_acquire)) {
+      std::lock_guard lock(mutex_);
+      // The putter has not used the ring since the list began, and cannot while this lock is
+      // held: what the ring holds now came before the list.
+      TakeRing(into);
+      std::move(overflow_.begin(), overflow_.end(), std::back_inserter(into));
+      overflow_.clear();
+      overflowing_.store(false, std::memory_order_release);
+    }
+    if (into.size() != before) {
+      idleSince_.reset();
+      return true;
+    }
+    if (stopping) return false;
+
+    const auto now = std::chrono::steady_clock::now();
+    if (!idleSince_) idleSince_ = now;
+    if (now - *idleSince_ < idleBeforeSleep_) {
+      // A nap: exchanges put meanwhile wait for its end, without a wake.
+      std::unique_lock lock(mutex_);
+      woken_.wait_for(lock, nap_, [this] { return wake_ || stopping_; });
+      wake_ = false;
+      stopping = stopping_;
+      continue;
+    }
+    sleeping_.store(true, std::memory_order_seq_cst);
+    if (tail_.load(std::memory_order_seq_cst) != head_.load(std::memory_order_relaxed) ||
+        overflowing_.load(std::memory_order_seq_cst)) {
+      sleeping_.store(false, std::memory_order_relaxed);
+      continue;
+    }
+    std::unique_lock lock(mutex_);
+    woken_.wait(lock, [this] { return wake_ || stopping_; });
+    wake_ = false;
+    stopping = stopping_;
+    sleeping_.store(false, std::memory_order_relaxed);
+  }
+}
+
+void RecordQueue::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  woken_.notify_one();
+}
