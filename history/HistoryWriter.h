@@ -75,7 +75,9 @@ class HistoryWriter {
   std::unordered_map<std::uint64_t, std::int64_t> sweepIds_;
 
   RecordQueue queue_;
-  std::atomic<bool> failed_{false};
+  // Read by Hand() for every record: a line of its own, apart from what the writer's thread
+  // writes in the queue.
+  alignas(64) std::atomic<bool> failed_{false};
   mutable std::mutex failureMutex_;
   std::string failure_;
   std::thread thread_;

@@ -75,7 +75,9 @@ class RecordQueue {
   alignas(64) std::atomic<bool> sleeping_{false};   // the taker waits, or is about to
   std::atomic<bool> overflowing_{false};            // records wait in overflow_
 
-  std::mutex mutex_;
+  // What the taker writes as it naps and takes, apart from what the putter reads for every
+  // record above.
+  alignas(64) std::mutex mutex_;
   std::condition_variable woken_;
   bool wake_ = false;
   bool stopping_ = false;
