@@ -1,6 +1,5 @@
 #include "history/HistoryRecorder.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "history/HistoryTime.h"

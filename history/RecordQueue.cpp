@@ -1,21 +1,24 @@
 #include "history/RecordQueue.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
 #include <iterator>
-#include <type_traits>
 
 namespace {
 
-static_assert(std::is_trivially_copyable_v<ExchangeRecord>);
-
-// The record's fields before its bytes, then only as many bytes as the frame has: a short frame
-// does not cost the copy of a long one.
+// The record's fields, then only as many bytes as the frame has: a short frame does not cost
+// the copy of a long one.
 void CopyExchange(HistoryRecord& slot, const ExchangeRecord& exchange, std::span<const std::uint8_t> frame) {
   auto* to = std::get_if<ExchangeRecord>(&slot);
   if (!to) to = &slot.emplace<ExchangeRecord>();
-  std::memcpy(static_cast<void*>(to), &exchange, offsetof(ExchangeRecord, frame));
+  to->sweep = exchange.sweep;
+  to->requestedNs = exchange.requestedNs;
+  to->storedNs = exchange.storedNs;
+  to->device = exchange.device;
+  to->port = exchange.port;
+  to->sensor = exchange.sensor;
+  to->trigger = exchange.trigger;
+  to->outcome = exchange.outcome;
   const std::size_t length = std::min(frame.size(), to->frame.size());
   to->length = static_cast<std::uint8_t>(length);
   if (length != 0) std::memcpy(to->frame.data(), frame.data(), length);
