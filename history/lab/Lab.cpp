@@ -67,7 +67,12 @@ std::unique_ptr<Lab> Lab::Start(const LabOptions& options, const std::string& hi
 
   Lab* self = lab.get();
   MqttClient::Events events;
-  events.connected = [self] { self->SetState(true, ""); };
+  events.connected = [self] {
+    self->SetState(true, "");
+    // What was refused while the login was on its way goes now.
+    std::lock_guard lock(self->publisherMutex_);
+    if (self->acknowledgements_) self->acknowledgements_->Wake();
+  };
   events.notConnected = [self](const std::string& reason) { self->SetState(false, reason); };
   events.acknowledged = [self](int mid) {
     std::lock_guard lock(self->publisherMutex_);

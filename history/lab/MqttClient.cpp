@@ -130,7 +130,11 @@ MqttClient::~MqttClient() {
   if (thread_.joinable()) thread_.join();
 }
 
+// Refused (nullopt) while a login is on its way: the caller sends it again later, in order.
+// Without a connection at all, the library keeps the message and sends it after the login.
 std::optional<int> MqttClient::Publish(const std::string& topic, const std::string& payload, bool retain) {
+  std::lock_guard connecting(connectMutex_);
+  if (connecting_) return std::nullopt;
   int mid = 0;
   const int rc =
       mosquitto_publish(mosq_.get(), &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain);
@@ -159,11 +163,14 @@ void MqttClient::Run() {
         std::lock_guard lock(mutex_);
         lastError_.clear();
       }
+      std::unique_lock connecting(connectMutex_);
+      connecting_ = true;
       errno = 0;
       const int rc = attempted ? mosquitto_reconnect_async(m)
                                : mosquitto_connect_async(m, settings_.broker.host.c_str(), settings_.broker.port,
                                                          settings_.keepAliveSeconds);
       const int savedErrno = errno;
+      connecting.unlock();
       attempted = true;
       if (rc != MOSQ_ERR_SUCCESS) {
         Failed(ErrorText(rc, savedErrno));
@@ -212,6 +219,10 @@ void MqttClient::WaitBeforeRetry() {
 
 void MqttClient::OnConnect(mosquitto* mosq, void* self, int rc) {
   auto& client = *static_cast<MqttClient*>(self);
+  {
+    std::lock_guard connecting(client.connectMutex_);
+    client.connecting_ = false;
+  }
   if (rc != 0) {
     // The broker closes the connection next; the loop reports the refusal then.
     client.refusal_ = RefusalText(rc);

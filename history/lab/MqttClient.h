@@ -79,6 +79,11 @@ class MqttClient {
   std::condition_variable wake_;
   bool stopping_ = false;
   bool connected_ = false;
+  // From the moment a connection is asked for until the broker answers the login, nothing may
+  // be published: the library could write a message on the socket before the login, and the
+  // broker drops such a connection. Held across the publish and the connect themselves.
+  std::mutex connectMutex_;
+  bool connecting_ = false;
   // Network thread only.
   std::chrono::milliseconds retry_{0};
   std::string refusal_;    // why the broker refused the last login
