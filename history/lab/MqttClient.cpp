@@ -219,10 +219,7 @@ void MqttClient::WaitBeforeRetry() {
 
 void MqttClient::OnConnect(mosquitto* mosq, void* self, int rc) {
   auto& client = *static_cast<MqttClient*>(self);
-  {
-    std::lock_guard connecting(client.connectMutex_);
-    client.connecting_ = false;
-  }
+  client.connecting_ = false;
   if (rc != 0) {
     // The broker closes the connection next; the loop reports the refusal then.
     client.refusal_ = RefusalText(rc);

@@ -8,6 +8,7 @@
 // must not block for long; it never touches a window (the lab posts to the window thread).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -81,9 +82,11 @@ class MqttClient {
   bool connected_ = false;
   // From the moment a connection is asked for until the broker answers the login, nothing may
   // be published: the library could write a message on the socket before the login, and the
-  // broker drops such a connection. Held across the publish and the connect themselves.
+  // broker drops such a connection. The lock is held across the publish and the connect
+  // themselves; the login's answer clears the flag without it (the library calls back under
+  // locks of its own, which Publish takes after this one).
   std::mutex connectMutex_;
-  bool connecting_ = false;
+  std::atomic<bool> connecting_{false};
   // Network thread only.
   std::chrono::milliseconds retry_{0};
   std::string refusal_;    // why the broker refused the last login
