@@ -46,9 +46,9 @@ void RecordQueue::PutWith(Fill&& fill) {
     if (tail - headSeen_ == kSlots) headSeen_ = head_.load(std::memory_order_acquire);
     if (tail - headSeen_ < kSlots) {
       fill(slots_[tail % kSlots]);
-      // Sequentially consistent, with the load in WakeIfSleeping: either the taker sees this
-      // record before it sleeps, or this thread sees that it sleeps.
-      tail_.store(tail + 1, std::memory_order_seq_cst);
+      // With the taker's heavy store as it goes to sleep: either it sees this record, or this
+      // thread sees that it sleeps.
+      fence_.LightStore(tail_, tail + 1);
       WakeIfSleeping();
       PrepareSlot(tail + 1);
       return;
@@ -113,24 +113,27 @@ bool RecordQueue::Take(std::vector<HistoryRecord>& into) {
     if (!idleSince_) idleSince_ = now;
     if (now - *idleSince_ < idleBeforeSleep_) {
       // A nap: exchanges put meanwhile wait for its end, without a wake.
-      std::unique_lock lock(mutex_);
-      woken_.wait_for(lock, nap_, [this] { return wake_ || stopping_; });
-      wake_ = false;
-      stopping = stopping_;
+      stopping = WaitForWake(nap_);
       continue;
     }
-    sleeping_.store(true, std::memory_order_seq_cst);
-    if (tail_.load(std::memory_order_seq_cst) != head_.load(std::memory_order_relaxed) ||
-        overflowing_.load(std::memory_order_seq_cst)) {
-      sleeping_.store(false, std::memory_order_relaxed);
-      continue;
-    }
-    std::unique_lock lock(mutex_);
-    woken_.wait(lock, [this] { return wake_ || stopping_; });
-    wake_ = false;
-    stopping = stopping_;
+    const bool handshake = fence_.HeavyStore(sleeping_, true);
+    const bool waiting = tail_.load(std::memory_order_seq_cst) != head_.load(std::memory_order_relaxed) ||
+                         overflowing_.load(std::memory_order_seq_cst);
+    // Without the barrier a record put from now on might go unseen: a nap, not a sleep.
+    if (!waiting) stopping = WaitForWake(handshake ? std::nullopt : std::optional(nap_));
     sleeping_.store(false, std::memory_order_relaxed);
   }
+}
+
+bool RecordQueue::WaitForWake(std::optional<std::chrono::milliseconds> atMost) {
+  std::unique_lock lock(mutex_);
+  const auto woken = [this] { return wake_ || stopping_; };
+  if (atMost)
+    woken_.wait_for(lock, *atMost, woken);
+  else
+    woken_.wait(lock, woken);
+  wake_ = false;
+  return stopping_;
 }
 
 void RecordQueue::Stop() {

@@ -11,7 +11,8 @@
 // wakes the taker while it naps. When there is nothing to take, the taker naps (`nap`) and looks
 // again, so an exchange waits at most a nap; only after `idleBeforeSleep` without records does it
 // sleep until woken, and then the next exchange wakes it (a check that costs one load when it
-// does not sleep). Every other record (a sweep's start and end, a flush, the session's) wakes it
+// does not sleep; the fence that makes the check sound is paid by the taker as it goes to
+// sleep, not by every record). Every other record (a sweep's start and end, a flush, the session's) wakes it
 // at once: a sweep's end is reported only once its rows are committed.
 #pragma once
 
@@ -25,6 +26,7 @@
 #include <span>
 #include <vector>
 
+#include "history/AsymmetricFence.h"
 #include "history/HistoryRecords.h"
 
 class RecordQueue {
@@ -60,12 +62,15 @@ class RecordQueue {
   void PutWith(Fill&& fill);
   void TakeRing(std::vector<HistoryRecord>& into);
   void WakeIfSleeping();
+  // The taker: waits until woken, or for at most `atMost`; whether Stop() was called.
+  bool WaitForWake(std::optional<std::chrono::milliseconds> atMost);
   void Wake();
   void PrepareSlot(std::uint64_t position);
 
   const std::chrono::milliseconds nap_;
   const std::chrono::milliseconds idleBeforeSleep_;
   std::unique_ptr<HistoryRecord[]> slots_;
+  const AsymmetricFence fence_;  // between a record's publication and the look at sleeping_
 
   // Each counter on a cache line of its own, so that the two threads do not share one line
   // for what only one of them writes.

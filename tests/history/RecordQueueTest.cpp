@@ -1,5 +1,6 @@
 // The hand-over between the thread that records and the history's writer: order through the
 // ring and its overflow, the writer's wake, and its end.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -109,6 +110,29 @@ TEST(RecordQueue, AnExchangeWakesASleepingTakerAndAnyOtherRecordANappingOne) {
     ExpectNumbered(taken, 1, sleeps ? 2 : 3);
     queue.Stop();
   }
+}
+
+// A taker that sleeps as soon as it has nothing, so that every exchange is put as it goes to
+// sleep or just after: each is taken before the next is put, none waits for a wake that does
+// not come.
+TEST(RecordQueue, NoExchangeIsLeftWaitingByATakerGoingToSleep) {
+  RecordQueue queue(kForever, 0ms);
+  std::atomic<std::int64_t> takenCount{0};
+  auto taker = std::async(std::launch::async, [&] {
+    std::vector<HistoryRecord> batch;
+    while (queue.Take(batch)) {
+      takenCount.fetch_add(static_cast<std::int64_t>(batch.size()));
+      batch.clear();
+    }
+  });
+  for (std::int64_t n = 0; n < 20'000; ++n) {
+    PutNumbered(queue, n, n + 1);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (takenCount.load() != n + 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(takenCount.load(), n + 1) << "exchange " << n << " was left waiting";
+  }
+  queue.Stop();
+  ASSERT_EQ(taker.wait_for(60s), std::future_status::ready);
 }
 
 TEST(RecordQueue, AfterStopTheTakerGetsWhatIsLeftThenTheEnd) {
