@@ -176,6 +176,26 @@ void BM_FrameIntakeTimedEachWithHistory(benchmark::State& state) {
   });
 }
 
+// The history's part of the intake alone: the frame's time and its hand-over to the writer's
+// queue (HistoryRecorder::FrameStored), each timed by itself after its request. The timer's
+// own reading (some 25 ns) is in the figure.
+void BM_HistoryPartOfIntake(benchmark::State& state) {
+  DialogSession session;
+  session.Run([&](CMainDlg& dlg) {
+    IntakeWithHistory history(dlg);
+    const auto frame = MakeFrame(1);
+    for (auto _ : state) {
+      if (history.RoundOver()) history.CatchUp();
+      history.Request();
+      const auto start = std::chrono::steady_clock::now();
+      dlg.m_pHistory->FrameStored(frame.data(), frame.size());
+      state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations());
+    history.Check(state);
+  });
+}
+
 void BM_FrameIntakeAtDevicePaceWithHistory(benchmark::State& state) {
   DialogSession session;
   session.Run([&](CMainDlg& dlg) {
@@ -270,6 +290,7 @@ BENCHMARK(BM_HistoryWriterTmpfs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillis
 BENCHMARK(BM_HistoryWriterDisk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FrameIntakeTimedEach)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_FrameIntakeTimedEachWithHistory)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_HistoryPartOfIntake)->Unit(benchmark::kNanosecond)->UseManualTime();
 BENCHMARK(BM_FrameIntakeAtDevicePace)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1000);
 BENCHMARK(BM_FrameIntakeAtDevicePaceWithHistory)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1000);
 BENCHMARK(BM_RequestAndIntakeWithHistory)->Unit(benchmark::kMicrosecond);

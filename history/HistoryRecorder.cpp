@@ -27,7 +27,7 @@ HistoryRecorder::~HistoryRecorder() {
 void HistoryRecorder::Requested(int sensor, Trigger trigger, const PortOfRequest& port) {
   if (wait_ == Wait::Waiting) Finish(ExchangeOutcome::Superseded);
   pending_.sweep = sweep_;
-  pending_.requestedNs = WallClockNs();
+  pending_.requestedNs = clock_.Requested();
   pending_.storedNs = 0;
   pending_.port = port.number;
   pending_.device = KeepDevice(port.device);
@@ -45,7 +45,7 @@ const std::string* HistoryRecorder::KeepDevice(const std::shared_ptr<const std::
 
 void HistoryRecorder::FrameStored(const std::uint8_t* bytes, std::size_t length) {
   if (wait_ == Wait::None) return;
-  pending_.storedNs = WallClockNs();
+  pending_.storedNs = clock_.Stored();
   // The row belongs to the sweep whose file the frame goes into: the one that runs now.
   pending_.sweep = sweep_;
   Finish(ExchangeOutcome::Frame, {bytes, length});

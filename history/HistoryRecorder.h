@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "history/ExchangeClock.h"
 #include "history/HistoryRecords.h"
 
 class HistoryWriter;
@@ -62,6 +63,7 @@ class HistoryRecorder {
   enum class Wait { None, Waiting, TimedOut };
   Wait wait_ = Wait::None;
   ExchangeRecord pending_{};
+  ExchangeClock clock_;  // the request's and the frame's times
   // Every device a request went to, kept until the writer has ended: the records point at them.
   std::vector<std::shared_ptr<const std::string>> devices_;
   std::uint64_t sweep_ = 0;  // the running sweep's number, 0: none
