@@ -20,9 +20,9 @@ namespace {
 // Within it, the rate measured over a second is off by 10 ppm at most, 10 us on the longest wait.
 constexpr std::uint64_t kLongestReading = 10'000;
 
-std::int64_t SteadyRawNs() {
+std::int64_t MonotonicNs() {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+  clock_gettime(CLOCK_MONOTONIC, &now);
   return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
@@ -56,7 +56,7 @@ std::uint64_t (*TrustedCounter())() { return nullptr; }
 
 ExchangeClock::Sources ExchangeClock::System() {
   static const auto counter = TrustedCounter();
-  return {&WallClockNs, &SteadyRawNs, counter};
+  return {&WallClockNs, &MonotonicNs, counter};
 }
 
 ExchangeClock::ExchangeClock(Sources sources, std::chrono::nanoseconds calibration)

@@ -4,8 +4,9 @@
 // Reading the wall clock costs some 25 ns on a virtual machine (kvm-clock), 4 % of a frame's
 // whole intake; the counter costs 10. So the request reads the wall clock and the counter
 // together, and the frame's time is the request's plus the ticks counted since, at a rate
-// measured over the run against a clock that is never stepped nor slewed (a wall clock set
-// by hand or by NTP would skew the rate). The frame's time is read from the wall clock, as the
+// measured over the last second or two against the monotonic clock: it runs as fast as the
+// wall clock, NTP's slewing included, but is never stepped (a wall clock set by hand or by NTP
+// meanwhile would skew the rate). The frame's time is read from the wall clock, as the
 // request's, where the counter is not to be trusted (not an x86-64 processor, a counter whose
 // rate changes with the processor's, a kernel that does not keep its own time by it), before
 // the rate is known (the first second of requests), when the request's own reading was
@@ -22,7 +23,7 @@ class ExchangeClock {
  public:
   struct Sources {
     std::int64_t (*wallNs)();    // nanoseconds since the Unix epoch
-    std::int64_t (*steadyNs)();  // never stepped nor slewed: CLOCK_MONOTONIC_RAW
+    std::int64_t (*steadyNs)();  // slewed as the wall clock, never stepped: CLOCK_MONOTONIC
     std::uint64_t (*ticks)();    // the counter; nullptr where it is not to be trusted
   };
   // This machine's: the counter only where it is invariant and the kernel's clock runs on it.
