@@ -4,10 +4,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "BenchFrames.h"
 #include "DialogSession.h"
@@ -176,6 +178,57 @@ void BM_FrameIntakeTimedEachWithHistory(benchmark::State& state) {
   });
 }
 
+// The history's cost as one figure that the machine's moods do not sway: blocks of 1000
+// intakes with the history off and on, alternated in one process, each intake timed alone as
+// above, so that a block with the history and the blocks either side of it without run on the
+// machine as it was then. On a virtual machine whose speed changes by half from one second to
+// the next, runs of the two benchmarks above compare only their fastest figures; this compares
+// every block. `ratio` is the median of the blocks' ratios (a block with the history against
+// the mean of its two neighbours without).
+void BM_FrameIntakeHistoryCost(benchmark::State& state) {
+  DialogSession session;
+  session.Run([&](CMainDlg& dlg) {
+    IntakeWithHistory history(dlg);
+    std::unique_ptr<HistoryRecorder> parked = std::move(dlg.m_pHistory);  // off, to begin with
+    const auto frame = MakeFrame(1);
+    constexpr int kBlock = 1000;
+    std::vector<double> blockMeans;  // even: history off, odd: on
+    for (auto _ : state) {
+      const bool on = blockMeans.size() % 2 == 1;
+      if (on) dlg.m_pHistory = std::move(parked);
+      double total = 0;
+      for (int i = 0; i < kBlock; ++i) {
+        if (on) history.Request();
+        const auto start = std::chrono::steady_clock::now();
+        DeliverFrame(dlg, frame.data(), frame.size());
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      }
+      if (on) {
+        history.CatchUp();
+        parked = std::move(dlg.m_pHistory);
+      }
+      blockMeans.push_back(total / kBlock);
+      state.SetIterationTime(total);
+    }
+    dlg.m_pHistory = std::move(parked);
+    history.Check(state);
+    std::vector<double> ratios, off, on;
+    for (std::size_t b = 1; b + 1 < blockMeans.size(); b += 2) {
+      ratios.push_back(2 * blockMeans[b] / (blockMeans[b - 1] + blockMeans[b + 1]));
+      on.push_back(blockMeans[b]);
+      off.push_back(blockMeans[b - 1]);
+    }
+    if (ratios.empty()) return;
+    const auto median = [](std::vector<double> values) {
+      std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+      return values[values.size() / 2];
+    };
+    state.counters["ratio"] = median(ratios);
+    state.counters["off_us"] = median(off) * 1e6;
+    state.counters["on_us"] = median(on) * 1e6;
+  });
+}
+
 // The history's part of the intake alone: the frame's time and its hand-over to the writer's
 // queue (HistoryRecorder::FrameStored), each timed by itself after its request. The timer's
 // own reading (some 25 ns) is in the figure.
@@ -290,6 +343,7 @@ BENCHMARK(BM_HistoryWriterTmpfs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillis
 BENCHMARK(BM_HistoryWriterDisk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FrameIntakeTimedEach)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_FrameIntakeTimedEachWithHistory)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_FrameIntakeHistoryCost)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2001);
 BENCHMARK(BM_HistoryPartOfIntake)->Unit(benchmark::kNanosecond)->UseManualTime();
 BENCHMARK(BM_FrameIntakeAtDevicePace)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1000);
 BENCHMARK(BM_FrameIntakeAtDevicePaceWithHistory)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1000);
