@@ -101,16 +101,21 @@ void BM_HistoryWriterDisk(benchmark::State& state) { WriterThroughput(state, fs:
 // request, whose own record and clock reading belong to the request's path, not the intake's)
 // stays out; both variants time the same way, and their ratio is the history's cost. The timer's
 // own reading (some 25 ns) lands in both.
-template <typename BeforeEach>
-void TimeEachIntake(benchmark::State& state, CMainDlg& dlg, BeforeEach beforeEach) {
-  const auto frame = MakeFrame(1);
+template <typename BeforeEach, typename Timed>
+void TimeEach(benchmark::State& state, BeforeEach beforeEach, Timed timed) {
   for (auto _ : state) {
     beforeEach();
     const auto start = std::chrono::steady_clock::now();
-    DeliverFrame(dlg, frame.data(), frame.size());
+    timed();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+template <typename BeforeEach>
+void TimeEachIntake(benchmark::State& state, CMainDlg& dlg, BeforeEach beforeEach) {
+  const auto frame = MakeFrame(1);
+  TimeEach(state, beforeEach, [&] { DeliverFrame(dlg, frame.data(), frame.size()); });
   if (dlg.m_nRxLength != frame.size()) state.SkipWithError("the intake did not take the frame");
 }
 
@@ -237,14 +242,13 @@ void BM_HistoryPartOfIntake(benchmark::State& state) {
   session.Run([&](CMainDlg& dlg) {
     IntakeWithHistory history(dlg);
     const auto frame = MakeFrame(1);
-    for (auto _ : state) {
-      if (history.RoundOver()) history.CatchUp();
-      history.Request();
-      const auto start = std::chrono::steady_clock::now();
-      dlg.m_pHistory->FrameStored(frame.data(), frame.size());
-      state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.SetItemsProcessed(state.iterations());
+    TimeEach(
+        state,
+        [&] {
+          if (history.RoundOver()) history.CatchUp();
+          history.Request();
+        },
+        [&] { dlg.m_pHistory->FrameStored(frame.data(), frame.size()); });
     history.Check(state);
   });
 }
