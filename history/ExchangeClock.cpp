@@ -15,7 +15,7 @@
 
 namespace {
 
-// A reading takes some 300 ticks; one that took more than this many (some 2 to 10 us: the
+// A reading takes some 150 ticks; one that took more than this many (some 2 to 10 us: the
 // thread was interrupted between the counter and the clocks) says nothing precise about either.
 // Within it, the rate measured over a second is off by 10 ppm at most, 10 us on the longest wait.
 constexpr std::uint64_t kLongestReading = 10'000;

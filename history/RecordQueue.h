@@ -11,9 +11,9 @@
 // wakes the taker while it naps. When there is nothing to take, the taker naps (`nap`) and looks
 // again, so an exchange waits at most a nap; only after `idleBeforeSleep` without records does it
 // sleep until woken, and then the next exchange wakes it (a check that costs one load when it
-// does not sleep; the fence that makes the check sound is paid by the taker as it goes to
-// sleep, not by every record). Every other record (a sweep's start and end, a flush, the session's) wakes it
-// at once: a sweep's end is reported only once its rows are committed.
+// does not sleep; the barrier that makes the check sound is paid by the taker as it goes to
+// sleep, not by every record). Every other record (a sweep's start and end, a flush, the
+// session's) wakes it at once: a sweep's end is reported only once its rows are committed.
 #pragma once
 
 #include <atomic>
