@@ -101,13 +101,18 @@ void BM_HistoryWriterDisk(benchmark::State& state) { WriterThroughput(state, fs:
 // request, whose own record and clock reading belong to the request's path, not the intake's)
 // stays out; both variants time the same way, and their ratio is the history's cost. The timer's
 // own reading (some 25 ns) lands in both.
+template <typename Timed>
+double SecondsOf(Timed timed) {
+  const auto start = std::chrono::steady_clock::now();
+  timed();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 template <typename BeforeEach, typename Timed>
 void TimeEach(benchmark::State& state, BeforeEach beforeEach, Timed timed) {
   for (auto _ : state) {
     beforeEach();
-    const auto start = std::chrono::steady_clock::now();
-    timed();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(SecondsOf(timed));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -204,9 +209,7 @@ void BM_FrameIntakeHistoryCost(benchmark::State& state) {
       double total = 0;
       for (int i = 0; i < kBlock; ++i) {
         if (on) history.Request();
-        const auto start = std::chrono::steady_clock::now();
-        DeliverFrame(dlg, frame.data(), frame.size());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += SecondsOf([&] { DeliverFrame(dlg, frame.data(), frame.size()); });
       }
       if (on) {
         history.CatchUp();

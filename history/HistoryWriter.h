@@ -46,8 +46,9 @@ class HistoryWriter {
   // The same for an exchange, the record of every request, whose bytes (the length byte first)
   // are `frame`, not its own: copied once, straight into the queue.
   void Hand(const ExchangeRecord& exchange, std::span<const std::uint8_t> frame);
-  // The thread that hands: commits everything handed so far and waits for it; the id sweep `sweep` (the recorder's
-  // number) has in the file, or nullopt when the history is not kept (or the sweep unknown).
+  // The thread that hands: commits everything handed so far and waits for it; the id sweep
+  // `sweep` (the recorder's number) has in the file, or nullopt when the history is not kept
+  // (or the sweep unknown).
   std::optional<std::int64_t> CommitAndWait(std::uint64_t sweep);
 
   bool Failed() const;

@@ -31,16 +31,15 @@ RecordQueue::RecordQueue(std::chrono::milliseconds nap, std::chrono::millisecond
 
 void RecordQueue::Put(HistoryRecord record) {
   const bool exchange = std::holds_alternative<ExchangeRecord>(record);
-  PutWith([&](HistoryRecord& slot) { slot = std::move(record); });
-  if (!exchange) Wake();
+  PutWith([&](HistoryRecord& slot) { slot = std::move(record); }, !exchange);
 }
 
 void RecordQueue::Put(const ExchangeRecord& exchange, std::span<const std::uint8_t> frame) {
-  PutWith([&](HistoryRecord& slot) { CopyExchange(slot, exchange, frame); });
+  PutWith([&](HistoryRecord& slot) { CopyExchange(slot, exchange, frame); }, false);
 }
 
 template <typename Fill>
-void RecordQueue::PutWith(Fill&& fill) {
+void RecordQueue::PutWith(Fill&& fill, bool wake) {
   const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
   if (!overflowing_.load(std::memory_order_acquire)) {
     if (tail - headSeen_ == kSlots) headSeen_ = head_.load(std::memory_order_acquire);
@@ -49,7 +48,7 @@ void RecordQueue::PutWith(Fill&& fill) {
       // With the taker's heavy store as it goes to sleep: either it sees this record, or this
       // thread sees that it sleeps.
       fence_.LightStore(tail_, tail + 1);
-      WakeIfSleeping();
+      if (wake || sleeping_.load(std::memory_order_seq_cst)) Wake();
       PrepareSlot(tail + 1);
       return;
     }
@@ -68,10 +67,6 @@ void RecordQueue::PutWith(Fill&& fill) {
 void RecordQueue::PrepareSlot(std::uint64_t position) {
   const auto* slot = reinterpret_cast<const char*>(&slots_[position % kSlots]);
   for (std::size_t line = 0; line < sizeof(HistoryRecord); line += 64) __builtin_prefetch(slot + line, 1);
-}
-
-void RecordQueue::WakeIfSleeping() {
-  if (sleeping_.load(std::memory_order_seq_cst)) Wake();
 }
 
 void RecordQueue::Wake() {

@@ -58,10 +58,11 @@ class RecordQueue {
   void Stop();
 
  private:
+  // Fills the next slot (or the overflow) with `fill`; wakes the taker when `wake`, or when it
+  // sleeps.
   template <typename Fill>
-  void PutWith(Fill&& fill);
+  void PutWith(Fill&& fill, bool wake);
   void TakeRing(std::vector<HistoryRecord>& into);
-  void WakeIfSleeping();
   // The taker: waits until woken, or for at most `atMost`; whether Stop() was called.
   bool WaitForWake(std::optional<std::chrono::milliseconds> atMost);
   void Wake();
