@@ -452,6 +452,8 @@ TEST_F(HistoryRun, BadArgumentsAndUnreadableHistories) {
       {{"--headless", "--every", "0"}, 2},
       {{"--headless", "--every", "2d"}, 2},
       {{"--headless", "--every", ""}, 2},
+      {{"--headless", "--every", "8785h", "--sweeps", "1"}, 2},     // a day past 366 days
+      {{"--headless", "--every", "31622401", "--sweeps", "1"}, 2},  // a second past
       {{"--headless", "--history-limit", "12Q"}, 2},
       {{"--headless", "--every", "1", "--sweeps", "0"}, 2},
       {{"history", "bogus"}, 2},
