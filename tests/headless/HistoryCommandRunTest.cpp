@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "history/MadeHistory.h"
+#include "platform/Utf8Text.h"
 #include "support/HeadlessRun.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +85,19 @@ TEST_F(HistoryCommandRun, ExportTakesTheTimesAndWordsItShouldAndRefusesTheRest) 
     }
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{}) << "no file is made";
   }
+}
+
+TEST_F(HistoryCommandRun, TextThatIsNotUtf8IsExportedAsReplacementCharacters) {
+  {
+    MadeHistory history(History().string());
+    MadeExchange row{1797084180000000000, '0', "frame", RampFrame(4, 1)};
+    row.device = "/dev/serial-\xFF\xFE,\xC3(";  // a path as the system named it, a comma in it
+    history.Add({row});
+  }
+  const Outcome run = RunHistory({"export", "-"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ValidUtf8(run.out), run.out) << "the CSV is UTF-8";
+  EXPECT_NE(run.out.find(",\"/dev/serial-\xEF\xBF\xBD\xEF\xBF\xBD,\xEF\xBF\xBD(\","), std::string::npos) << run.out;
 }
 
 }  // namespace
