@@ -1,10 +1,19 @@
 // `velnor history` as a script runs it: the real program on real SQLite files, the words it
 // takes and refuses, and what its export writes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "history/MadeHistory.h"
+#include "history/Sqlite.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Utf8Text.h"
 #include "support/HeadlessRun.h"
 
@@ -98,6 +107,102 @@ TEST_F(HistoryCommandRun, TextThatIsNotUtf8IsExportedAsReplacementCharacters) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ValidUtf8(run.out), run.out) << "the CSV is UTF-8";
   EXPECT_NE(run.out.find(",\"/dev/serial-\xEF\xBF\xBD\xEF\xBF\xBD,\xEF\xBF\xBD(\","), std::string::npos) << run.out;
+}
+
+TEST_F(HistoryCommandRun, ExportAndSweepFileWriteAsTheWorkingFilesAreWrittenAndWriteThroughFifosAndDevices) {
+  {
+    MadeHistory history(History().string());
+    MadeExchange first{1797084180000000000, '0', "frame", RampFrame(6, 1)};
+    first.trigger = "sweep";
+    first.sweep = 1;
+    MadeExchange second = first;
+    second.requestedNs += 70000000;
+    second.sensor = '1';
+    history.Add({first, second});
+  }
+  {
+    std::string reason;
+    SqliteConnection db = SqliteConnection::Open(History().string(), SQLITE_OPEN_READWRITE, &reason);
+    ASSERT_TRUE(
+        db.Execute("INSERT INTO sweeps(id, session, port, started_ns, ended_ns, outcome) "
+                   "VALUES (1, 1, 'COM1', 1797084180000000000, 1797084180200000000, 'complete')",
+                   &reason))
+        << reason;
+  }
+  const std::vector<std::vector<std::string>> commands = {{"export", "--sensor", "1"}, {"sweep-file", "1"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.front());
+    const auto with = [&](const fs::path& file) {
+      auto words = command;
+      words.push_back(file.string());
+      return words;
+    };
+    const Outcome shown = RunHistory(with("-"));
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    ASSERT_GT(shown.out.size(), 10u);
+    const std::string& expected = shown.out;
+
+    // A FIFO with its reader: written through, and still a FIFO.
+    const fs::path fifo = root_ / "out.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    {
+      const FileDescriptor reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      ASSERT_TRUE(reader);
+      const Outcome run = RunHistory(with(fifo));
+      EXPECT_EQ(run.status, 0) << run.err;
+      std::string got(1 << 16, '\0');
+      const ssize_t n = ::read(reader.get(), got.data(), got.size());
+      got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      EXPECT_EQ(got, expected) << "the reader gets it all";
+    }
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    fs::remove(fifo);
+
+    // A character device node, as /dev/null is.
+    const fs::path null = root_ / "null";
+    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0) << "needs root: " << std::strerror(errno);
+    {
+      const Outcome run = RunHistory(with(null));
+      EXPECT_EQ(run.status, 0) << run.err;
+    }
+    EXPECT_EQ(fs::status(null).type(), fs::file_type::character);
+    fs::remove(null);
+
+    // An existing file of mode 0644 with a second name: both names see the new content, the
+    // mode is kept.
+    const fs::path file = root_ / "out.csv", second = root_ / "second.csv";
+    std::ofstream(file, std::ios::binary) << "old\n";
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    fs::create_hard_link(file, second);
+    {
+      const Outcome run = RunHistory(with(file));
+      EXPECT_EQ(run.status, 0) << run.err;
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(status.st_nlink, 2u);
+    EXPECT_EQ(Slurp(file), expected);
+    EXPECT_EQ(Slurp(second), expected);
+    fs::remove(file);
+    fs::remove(second);
+
+    // A new file: the permissions the umask leaves.
+    const mode_t was = ::umask(027);
+    const Outcome made = RunHistory(with(file));
+    ::umask(was);
+    EXPECT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(Slurp(file), expected);
+    fs::remove(file);
+
+    // A folder is refused in one line, before anything is read.
+    const Outcome folder = RunHistory(with(root_));
+    EXPECT_EQ(folder.status, 4);
+    EXPECT_EQ(std::count(folder.err.begin(), folder.err.end(), '\n'), 1) << folder.err;
+    EXPECT_EQ(fs::status(root_).type(), fs::file_type::directory);
+  }
 }
 
 }  // namespace
