@@ -1,6 +1,7 @@
 // `velnor history` as a script runs it: the real program on real SQLite files, the words it
 // takes and refuses, and what its export writes.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "history/MadeHistory.h"
@@ -202,6 +205,134 @@ TEST_F(HistoryCommandRun, ExportAndSweepFileWriteAsTheWorkingFilesAreWrittenAndW
     EXPECT_EQ(folder.status, 4);
     EXPECT_EQ(std::count(folder.err.begin(), folder.err.end(), '\n'), 1) << folder.err;
     EXPECT_EQ(fs::status(root_).type(), fs::file_type::directory);
+  }
+}
+
+// Every file in `folder`, by name, with its bytes.
+std::map<std::string, std::string> Folder(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = Slurp(entry.path());
+  return files;
+}
+
+// The names in `folder`, as a listing shows them.
+std::string Names(const std::map<std::string, std::string>& files) {
+  std::string names;
+  for (const auto& [name, bytes] : files) names += name + " ";
+  return names;
+}
+
+struct Unmount {
+  fs::path path;
+  ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+};
+
+TEST_F(HistoryCommandRun, ReadingAHistoryLeavesNothingBesideItAndChangesNoneOfItsBytes) {
+  const auto make = [](const fs::path& path) {
+    MadeHistory history(path.string());
+    history.AddMany(3000, [](std::int64_t i) {
+      return MadeExchange{1797084180000000000 + i * 70000000, static_cast<char>('0' + i % 10), "frame",
+                          RampFrame(100, static_cast<int>(i))};
+    });
+  };
+  struct Case {
+    const char* name;
+    int status;  // of `export`
+    std::function<void(const fs::path&)> spoil;
+  };
+  const Case cases[] = {
+      {"a history", 0, [](const fs::path&) {}},
+      {"a later schema", 0,
+       [](const fs::path& path) {
+         std::string reason;
+         SqliteConnection db = SqliteConnection::Open(path.string(), SQLITE_OPEN_READWRITE, &reason);
+         ASSERT_TRUE(db.Execute("PRAGMA user_version = 99", &reason)) << reason;
+       }},
+      {"a damaged history", 1,
+       [](const fs::path& path) {
+         std::string bytes = Slurp(path);
+         const std::size_t page = bytes.size() / 4096 / 2 * 4096;
+         for (std::size_t i = page; i < page + 4096; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+         std::ofstream(path, std::ios::binary) << bytes;
+       }},
+      {"a read-only file", 0, [](const fs::path& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = root_ / ("case-" + std::to_string(n++));
+    fs::create_directories(folder);
+    const fs::path path = folder / "history.sqlite";
+    make(path);
+    c.spoil(path);
+    const auto before = Folder(folder);
+    ASSERT_EQ(Names(before), "history.sqlite ");
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"sweeps"}, {"export", "-"}}) {
+      std::vector<std::string> arguments = {"history", "--history", path.string()};
+      arguments.insert(arguments.end(), words.begin(), words.end());
+      const Outcome run = Run(arguments);
+      if (words.front() == "export") EXPECT_EQ(run.status, c.status) << run.err;
+      const auto after = Folder(folder);
+      EXPECT_EQ(Names(after), Names(before)) << words.front() << ": nothing is left beside it";
+      EXPECT_TRUE(after == before) << words.front() << ": none of its bytes changed";
+    }
+  }
+
+  // A file system mounted read-only: nothing can be made beside the file, and it is read.
+  const fs::path locked = root_ / "locked";
+  fs::create_directories(locked);
+  ASSERT_EQ(::mount("tmpfs", locked.c_str(), "tmpfs", 0, "size=2m"), 0) << "needs root: " << std::strerror(errno);
+  Unmount unmount{locked};
+  make(locked / "history.sqlite");
+  ASSERT_EQ(::mount("tmpfs", locked.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=2m"), 0) << std::strerror(errno);
+  const Outcome run = Run({"history", "--history", (locked / "history.sqlite").string(), "export", "-"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(DataLines(run.out), 3000);
+}
+
+TEST_F(HistoryCommandRun, AFileNotKnownToBeAHistoryIsNeverChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"another program's database, its rows still in its log",
+       [](const fs::path& path) {
+         std::string reason;
+         SqliteConnection db =
+             SqliteConnection::Open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &reason);
+         ASSERT_TRUE(db) << reason;
+         ASSERT_TRUE(db.Execute("PRAGMA journal_mode = WAL; CREATE TABLE notes(text);", &reason)) << reason;
+         for (int i = 0; i < 100; ++i) ASSERT_TRUE(db.Execute("INSERT INTO notes VALUES ('a note of its own')"));
+         // As a program killed before its last checkpoint leaves it.
+         sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+       }},
+      {"a history of a later schema",
+       [](const fs::path& path) {
+         { MadeHistory history(path.string()); }
+         std::string reason;
+         SqliteConnection db = SqliteConnection::Open(path.string(), SQLITE_OPEN_READWRITE, &reason);
+         ASSERT_TRUE(db.Execute("PRAGMA user_version = 99", &reason)) << reason;
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = root_ / ("case-" + std::to_string(n++));
+    fs::create_directories(folder);
+    const fs::path path = folder / "notes.sqlite";
+    c.make(path);
+    const auto before = Folder(folder);
+    ASSERT_GE(before.size(), 1u);
+    const Outcome run = RunScript("", {"--history", path.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("box: History is not kept: " + path.string() + ": "), std::string::npos) << run.out;
+    const auto after = Folder(folder);
+    EXPECT_EQ(Names(after), Names(before));
+    // Its own index of the log (-shm) is SQLite's to rewrite as any reader does.
+    for (const auto& [name, bytes] : before)
+      if (!name.ends_with("-shm")) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
   }
 }
 
