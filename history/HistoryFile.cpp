@@ -119,9 +119,10 @@ Header ReadHeader(const std::string& path) {
   return header;
 }
 
+// Whether a write-ahead log is beside the file: a writer runs, or one was killed.
 bool HasLog(const std::string& path) {
   struct stat status {};
-  return ::stat((path + "-wal").c_str(), &status) == 0 && status.st_size > 0;
+  return ::lstat((path + "-wal").c_str(), &status) == 0;
 }
 
 // What the header alone tells of a database: nothing wrong yet, or the reason it is no
@@ -174,8 +175,9 @@ bool MayWrite(const std::string& path) {
 // checkpoints it. Without one, where the file and its folder may be written: an ordinary
 // connection kept from writing (query_only), whose close removes the log and index SQLite
 // made for it; no checkpoint has anything to copy then, so the file's bytes stay as they
-// were. Where nothing may be written, no writer can be at work either: the file is read as
-// it is (immutable), and SQLite makes nothing beside it.
+// were. Where this process may write neither the file nor its folder, it reads the file as it
+// is (immutable), and SQLite makes nothing beside it: no writer is at work without a log, and
+// one that began meanwhile writes to its log until its first checkpoint.
 SqliteConnection OpenLeavingNothing(const std::string& path, std::string* reason) {
   if (HasLog(path)) return OpenReadingTheLog(path, reason);
   if (MayWrite(path)) {
