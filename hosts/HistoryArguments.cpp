@@ -17,10 +17,10 @@ bool ParseSweepId(const std::string& text, std::int64_t& value) {
   return error == std::errc() && end == text.data() + text.size() && value > 0;
 }
 
-bool IsOptionName(const std::vector<ArgumentOption>& options, const std::string& word) {
+const ArgumentOption* OptionNamed(const std::vector<ArgumentOption>& options, const std::string& word) {
   for (const ArgumentOption& option : options)
-    if (word == option.name) return true;
-  return false;
+    if (word == option.name) return &option;
+  return nullptr;
 }
 
 // The filters of `export`, into `into`.
@@ -77,7 +77,11 @@ ParsedHistoryArguments ParseHistoryArguments(const std::vector<std::string>& wor
     // filter without its value, never FILE.
     const std::vector<ArgumentOption> options = ExportOptions(arguments);
     std::size_t filters = 0;
-    while (filters < rest.size() && IsOptionName(options, rest[filters])) filters += 2;
+    while (filters < rest.size()) {
+      const ArgumentOption* option = OptionNamed(options, rest[filters]);
+      if (!option) break;
+      filters += option->value.empty() ? 1 : 2;
+    }
     const bool withFile = filters + 1 == rest.size();
     parsed.error =
         ParseArguments(options, std::vector<std::string>(rest.begin(), rest.end() - (withFile ? 1 : 0)), kUnexpected);
