@@ -440,6 +440,13 @@ TEST_F(HistoryRun, EveryTwoSecondsThreeSweepsThreeLinesAndNoBox) {
   EXPECT_LT(*gap, 12000);
 }
 
+TEST_F(HistoryRun, TheLongestIntervalIsTaken) {
+  // 366 days: the first sweep runs at once (silent here: no port), and the run ends after it.
+  const Outcome run = RunScript("", {"--every", "8784h", "--sweeps", "1", "--history", History().string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.out, "sweep: ").size(), 1u) << run.out;
+}
+
 TEST_F(HistoryRun, BadArgumentsAndUnreadableHistories) {
   struct Case {
     std::vector<std::string> arguments;
