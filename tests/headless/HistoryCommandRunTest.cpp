@@ -279,6 +279,32 @@ TEST_F(HistoryCommandRun, ReadingAHistoryLeavesNothingBesideItAndChangesNoneOfIt
     }
   }
 
+  // A writer killed with rows in its log: they are read there, and the log stays as it was.
+  {
+    const fs::path folder = root_ / "killed";
+    fs::create_directories(folder);
+    const fs::path path = folder / "history.sqlite";
+    make(path);
+    std::string reason;
+    SqliteConnection db = SqliteConnection::Open(path.string(), SQLITE_OPEN_READWRITE, &reason);
+    ASSERT_TRUE(
+        db.Execute("INSERT INTO exchanges(session, sensor, trigger, requested_ns, outcome) "
+                   "VALUES (1, 'T', 'key', 1897084180000000000, 'timeout')",
+                   &reason))
+        << reason;
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    db = SqliteConnection();
+    const auto before = Folder(folder);
+    ASSERT_EQ(Names(before), "history.sqlite history.sqlite-shm history.sqlite-wal ");
+    const Outcome run = Run({"history", "--history", path.string(), "export", "--sensor", "T", "-"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(DataLines(run.out), 1) << "the row in the log";
+    const auto after = Folder(folder);
+    EXPECT_EQ(Names(after), Names(before));
+    for (const auto& [name, bytes] : before)
+      if (!name.ends_with("-shm")) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
+  }
+
   // A file system mounted read-only: nothing can be made beside the file, and it is read.
   const fs::path locked = root_ / "locked";
   fs::create_directories(locked);
