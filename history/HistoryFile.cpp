@@ -274,6 +274,7 @@ std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, s
       if (header.applicationId == 0 && HasLog(path)) {
         SqliteConnection peek = OpenReadingTheLog(path, reason);
         if (!peek) return std::nullopt;
+        sqlite3_busy_timeout(peek.get(), kHistoryBusyMilliseconds);
         const auto tables = peek.QueryInteger("SELECT count(*) FROM sqlite_schema", reason);
         if (!tables) return std::nullopt;
         if (!(*tables == 0 && peek.QueryInteger("PRAGMA application_id") == 0) && !Marked(peek, true, reason))
