@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "history/HistoryFile.h"
+#include "history/HistoryPathKind.h"
 #include "history/HistoryQueries.h"
 
 namespace {
@@ -69,6 +70,8 @@ std::unique_ptr<LabOutbox> LabOutbox::Open(const std::string& path, const std::s
     if (error) *error = path + ": " + what + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
     return nullptr;
   };
+  // SQLite would open a FIFO and wait for a writer, and the publisher with it, for ever.
+  if (const std::string why = NotAHistoryFile(path); !why.empty()) return fail(nullptr, why);
   if (sqlite3_open_v2(path.c_str(), &outbox->reader_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return fail(outbox->reader_, "cannot be read");
   sqlite3_busy_timeout(outbox->reader_, kBusyTimeoutMs);

@@ -143,6 +143,33 @@ TEST_F(LabRun, ATlsBrokerThatIsNotThereIsSaidAndWaitedFor) {
   }
 }
 
+// A FIFO or a device named as the history is refused before anything opens it: opening a FIFO
+// waits for a writer, and the publisher waited so for ever.
+TEST_F(LabRun, AFifoOrADeviceAsTheHistoryIsRefusedAndTheRunEnds) {
+  Broker broker(root_ / "broker");
+  ASSERT_TRUE(broker.Start());
+  const std::filesystem::path fifo = root_ / "history.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string kind;
+  };
+  for (const Case& c : {Case{fifo.string(), "a FIFO"}, Case{"/dev/null", "a device"}}) {
+    SCOPED_TRACE(c.path);
+    RunSetup setup;
+    setup.timeLimit = std::chrono::seconds(20);
+    const Outcome run = RunScript("wait 500\n", {"--history", c.path, "--mqtt", broker.Url(), "--bench", "b1"}, setup);
+    EXPECT_FALSE(run.killed);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("box: History is not kept: " + c.path + ": not a regular file (" + c.kind + ")\n"),
+              std::string::npos)
+        << run.out;
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
 TEST_F(LabRun, AKilledBenchTurnsOffline) {
   Broker broker(root_ / "broker");
   ASSERT_TRUE(broker.Start());
