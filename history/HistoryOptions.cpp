@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "history/HistoryFile.h"
+#include "history/HistoryPathKind.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryWriter.h"
 #include "history/SizeLimit.h"
@@ -27,8 +28,9 @@ std::unique_ptr<HistoryRecorder> OpenHistory(const HistoryOptions& options, std:
   failure->clear();
   if (!options.keep) return nullptr;
   const std::string path = options.path.empty() ? DefaultHistoryPath() : options.path;
-  std::string reason;
-  std::optional<SqliteConnection> db = OpenHistoryForWriting(path, &reason);
+  // A FIFO or a device is refused before it is opened, here and by the lab's publisher.
+  std::string reason = NotAHistoryFile(path);
+  std::optional<SqliteConnection> db = reason.empty() ? OpenHistoryForWriting(path, &reason) : std::nullopt;
   if (!db) {
     *failure = HistoryNotKeptText(path, reason);
     return nullptr;

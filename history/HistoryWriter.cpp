@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "history/HistoryCommits.h"
+#include "history/LeftOpen.h"
 #include "history/SizeLimit.h"
 
 namespace {
@@ -96,6 +97,10 @@ bool HistoryWriter::Prepare() {
   }
   if (check.Text(0) != "ok") {
     Fail("the file is damaged (" + std::string(check.Text(0)) + ")");
+    return false;
+  }
+  if (std::string reason; !EndLeftOpen(db_.get(), &reason)) {
+    Fail(reason);
     return false;
   }
   insertExchange_ =
@@ -218,7 +223,7 @@ bool HistoryWriter::Apply(HistoryRecord& record) {
     const bool done = s.Step() == SQLITE_DONE;
     s.Reset();
     if (done) session_ = sqlite3_last_insert_rowid(db_.get());
-    return done;
+    return done && KeepSessionProcess(db_.get(), session_, nullptr);
   }
   if (auto* end = std::get_if<SessionEndRecord>(&record)) {
     SqliteStatement& s = endSession_;
