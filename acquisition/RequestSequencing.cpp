@@ -81,7 +81,7 @@ void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
     if (m_bSweepMode == 1) {
       m_bSweepMode = 0;
       if (m_nSweepIndex == 0) {
-        if (ReportSweepEnd(SweepOutcome::NoAnswer)) MessageBox(kNoAnswer);
+        ReportSweepEnd(SweepOutcome::NoAnswer, [this] { MessageBox(kNoAnswer); });
       } else {
         // The sweep ends on the last sensor that answered. The silent sensor's request is
         // given up, so a late answer is not stored as the frame of that other sensor; and a
@@ -111,11 +111,12 @@ void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
 void CMainDlg::FinishSweep() {
   MakeUpper(m_strSweepLog);
   if (const auto written = WriteWholeFile(kSweepFileName, m_strSweepLog); !written) {
-    if (ReportSweepEnd(SweepOutcome::WriteFailed))
-      MessageBox(CannotWriteText(kSweepFileName, written.error().text), nullptr, MB_ICONWARNING);
+    ReportSweepEnd(SweepOutcome::WriteFailed, [this, text = CannotWriteText(kSweepFileName, written.error().text)] {
+      MessageBox(text, nullptr, MB_ICONWARNING);
+    });
     return;
   }
-  if (ReportSweepEnd(SweepOutcome::Complete)) MessageBox("Receive data complete!");
+  ReportSweepEnd(SweepOutcome::Complete, [this] { MessageBox("Receive data complete!"); });
 }
 
 // The port has gone: a request that waits can no longer be answered, and a sweep ends where
@@ -129,14 +130,15 @@ bool CMainDlg::AbandonRequests() {
   m_bAwaitingFrame = 0;
   m_bFrameArrived = 0;
   if (m_pHistory) m_pHistory->PortGone();
-  if (sweeping) ReportSweepEnd(SweepOutcome::Cut, true);
+  if (sweeping) ReportSweepEnd(SweepOutcome::Cut, nullptr, true);
   return waiting || sweeping;
 }
 
+// The sweep that ran is recorded as cut before its frames are forgotten.
 void CMainDlg::OnAllSensor() {
+  RecordSweepStart();
   SetTimer(kSweepTimer, 30);
   m_nSweepIndex = 0;
   m_strSweepLog.clear();
   m_bSweepMode = 1;
-  RecordSweepStart();
 }

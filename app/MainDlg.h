@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,8 @@ constexpr UINT WM_PORT_DEVICE_CHANGED = WM_USER + 1002;
 
 // Posted by the history's writer when it gives up (a full disk, a damaged file).
 constexpr UINT WM_HISTORY_FAILED = WM_USER + 1010;
+// Posted by the history's writer when it committed a sweep's end: the end is reported now.
+constexpr UINT WM_HISTORY_COMMITTED = WM_USER + 1012;
 
 class HistoryRecorder;
 class StopSignalTarget;
@@ -103,9 +106,13 @@ class CMainDlg : public CDialog, public CompareOverlayTarget {
   // The history of every exchange, and sweeps on a schedule: app/MainDlgHistory.cpp.
   void StartHistory();
   LRESULT OnHistoryFailed(WPARAM wParam, LPARAM lParam);
+  LRESULT OnHistoryCommitted(WPARAM wParam, LPARAM lParam);
+  void EndHistory();
   PortOfRequest HistoryPort();
   void RecordSweepStart();
-  bool ReportSweepEnd(SweepOutcome outcome, bool portGone = false);
+  // The sweep ended: once its rows are committed, `box` is shown (when it is not the schedule's
+  // sweep, which prints its line instead).
+  void ReportSweepEnd(SweepOutcome outcome, std::function<void()> box, bool portGone = false);
   int SweepFramesSoFar() const;
   void EndSchedule();
   LRESULT OnRepeatSweeps(WPARAM wParam, LPARAM lParam);
@@ -222,6 +229,7 @@ class CMainDlg : public CDialog, public CompareOverlayTarget {
   // Sweeps on a schedule (null when none is asked for).
   std::unique_ptr<SweepSchedule> m_pSchedule;
   bool m_bStartingRepeat = false;
+  bool m_bEnding = false;  // the window is going: a sweep's end shows no box any more
   // SIGINT, SIGTERM and SIGHUP end the dialog as its Cancel command does.
   std::unique_ptr<StopSignalTarget> m_pStopSignals;
 

@@ -2,6 +2,7 @@
 // start, the box when it cannot be kept, the port and device a request goes to, and where a
 // sweep's end is reported.
 #include <algorithm>
+#include <iostream>
 
 #include "app/MainDlg.h"
 #include "history/HistoryOptions.h"
@@ -24,7 +25,10 @@ void CMainDlg::StartHistory() {
       [&queue, window] {
         queue.Post(MSG{window, WM_HISTORY_FAILED, 0, 0});
       },
-      &failure);
+      [&queue, window] {
+        queue.Post(MSG{window, WM_HISTORY_COMMITTED, 0, 0});
+      },
+      queue.GetClock(), &failure);
   if (!failure.empty()) MessageBox(failure, nullptr, MB_ICONWARNING);
 }
 
@@ -33,9 +37,23 @@ void CMainDlg::StartHistory() {
 LRESULT CMainDlg::OnHistoryFailed(WPARAM, LPARAM) {
   if (!m_pHistory || !m_pHistory->Failed()) return 0;
   const std::string text = m_pHistory->FailureText();
-  m_pHistory.reset();
+  EndHistory();
   MessageBox(text, nullptr, MB_ICONWARNING);
   return 0;
+}
+
+LRESULT CMainDlg::OnHistoryCommitted(WPARAM, LPARAM) {
+  if (m_pHistory) m_pHistory->OnCommitted();
+  return 0;
+}
+
+// What is queued is committed, within the recorder's bound; what was not is said on standard
+// error, in one line.
+void CMainDlg::EndHistory() {
+  if (!m_pHistory) return;
+  const HistoryLoss loss = m_pHistory->End();
+  m_pHistory.reset();
+  if (loss.exchanges != 0) std::cerr << HistoryLossLine(loss) << std::endl;
 }
 
 // The port the next request goes to, and the device its name stands for: the path given with
@@ -56,22 +74,35 @@ PortOfRequest CMainDlg::HistoryPort() {
   return PortOfRequest{number, m_historyDevice};
 }
 
+// A sweep starts. One of the schedule's that still runs is cut by it, and reports so.
 void CMainDlg::RecordSweepStart() {
-  if (m_pSchedule && !m_bStartingRepeat) m_pSchedule->SweepTakenOver();
+  if (m_pSchedule && m_pSchedule->OwnsSweep() && !m_bStartingRepeat) ReportSweepEnd(SweepOutcome::Cut, nullptr);
   if (m_pHistory) {
     const bool open = m_portSession.Port() != nullptr;
     m_pHistory->SweepStarted(open ? static_cast<std::uint8_t>(m_portSession.Settings()->com.Number()) : 0);
   }
 }
 
-// Commits the sweep's rows and outcome, then says whether its end is to be shown in a box: a
-// sweep of the schedule reports it there instead.
-bool CMainDlg::ReportSweepEnd(SweepOutcome outcome, bool portGone) {
-  std::optional<std::int64_t> id;
-  if (m_pHistory) id = m_pHistory->SweepEnded(outcome);
-  if (!m_pSchedule || !m_pSchedule->OwnsSweep()) return true;
-  m_pSchedule->SweepEnded(outcome, id, SweepFramesSoFar(), portGone, PortOptions::Reconnect());
-  return false;
+void CMainDlg::ReportSweepEnd(SweepOutcome outcome, std::function<void()> box, bool portGone) {
+  SweepSchedule* schedule = m_pSchedule && m_pSchedule->OwnsSweep() ? m_pSchedule.get() : nullptr;
+  if (schedule) schedule->SweepOver();
+  const int frames = SweepFramesSoFar();
+  auto report = [this, schedule, outcome, frames, portGone, box = std::move(box)](std::optional<std::int64_t> id) {
+    if (!schedule) {
+      if (box && !m_bEnding) box();
+      return;
+    }
+    // A schedule stopped, or replaced, meanwhile no longer reports.
+    if (m_pSchedule.get() != schedule) return;
+    if (m_bEnding)
+      schedule->ProgramEnded(outcome, id, frames);
+    else
+      schedule->SweepEnded(outcome, id, frames, portGone, PortOptions::Reconnect());
+  };
+  if (m_pHistory)
+    m_pHistory->SweepEnded(outcome, std::move(report));
+  else
+    report(std::nullopt);
 }
 
 // Each frame of the sweep added one block, and each block holds one '['.
@@ -80,13 +111,12 @@ int CMainDlg::SweepFramesSoFar() const {
 }
 
 // The program ends (its window is gone): a sweep of the schedule that still runs is cut, and
-// says so as every sweep of the schedule does. Any other running sweep is cut by the
-// recorder's own end.
+// says so as every sweep of the schedule does, once the history has committed what it can.
+// Any other running sweep is cut by the recorder's own end.
 void CMainDlg::EndSchedule() {
-  if (!m_pSchedule || !m_pSchedule->OwnsSweep()) return;
-  std::optional<std::int64_t> id;
-  if (m_pHistory) id = m_pHistory->SweepEnded(SweepOutcome::Cut);
-  m_pSchedule->ProgramEnded(id, SweepFramesSoFar());
+  m_bEnding = true;
+  if (m_pSchedule && m_pSchedule->OwnsSweep()) ReportSweepEnd(SweepOutcome::Cut, nullptr);
+  EndHistory();
 }
 
 LRESULT CMainDlg::OnRepeatSweeps(WPARAM wParam, LPARAM lParam) {

@@ -18,7 +18,7 @@ CMainDlg::CMainDlg(CWnd* pParent)
       m_hIcon(AfxLoadIcon(IDR_MAINFRAME)) {}
 
 // The port session ends with the dialog: its worker reads this dialog's flags and its watch
-// posts to this window.
+// posts to this window. The history ends first, within its bound.
 CMainDlg::~CMainDlg() { EndSchedule(); }
 
 BOOL CMainDlg::OnInitDialog() {

@@ -35,6 +35,7 @@ const MessageMap<CMainDlg>& CMainDlg::GetMessageMap() {
       msgmap::Notice(WM_MOUSELEAVE, &CMainDlg::OnMouseLeave),
       msgmap::Command(IDM_CLEAR_CURSORS, 0, &CMainDlg::OnClearCursors),
       msgmap::Message(WM_HISTORY_FAILED, &CMainDlg::OnHistoryFailed),
+      msgmap::Message(WM_HISTORY_COMMITTED, &CMainDlg::OnHistoryCommitted),
       msgmap::Message(WM_REPEAT_SWEEPS, &CMainDlg::OnRepeatSweeps),
   };
   return map;

@@ -130,9 +130,10 @@ void BM_FrameIntakeTimedEach(benchmark::State& state) {
 }
 
 // At the device's pace (a frame every 70 ms at the fastest) the writer has long committed the
-// last frame and naps when the next one comes. Here each intake comes 3 ms after the last,
-// longer than the writer's nap (2 ms), so that it has committed the last frame and naps; the
-// window thread stays busy meanwhile, so that both variants time a warm intake, as back to back.
+// last frame and sleeps when the next one comes. Here each intake comes 3 ms after the last,
+// long enough for the writer to commit the last frame on tmpfs and go to sleep, so that the
+// record wakes it; the window thread stays busy meanwhile, so that both variants time a warm
+// intake, as back to back.
 void PauseBetweenFrames() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
   while (std::chrono::steady_clock::now() < until) {
@@ -163,6 +164,7 @@ class IntakeWithHistory {
   // Whether a round is over: the caller lets the writer catch up (CatchUp) outside its time.
   bool RoundOver() { return ++inRound_ % 1000 == 0; }
   void CatchUp() { writer_->CommitAndWait(0); }
+  std::uint64_t Wakes() const { return writer_->Wakes(); }
   void Request() { dlg_.m_pHistory->Requested(1, Trigger::Button, port_); }
   void Check(benchmark::State& state) const {
     if (writer_->Failed()) state.SkipWithError(writer_->FailureReason().c_str());
@@ -185,55 +187,6 @@ void BM_FrameIntakeTimedEachWithHistory(benchmark::State& state) {
       history.Request();
     });
     history.Check(state);
-  });
-}
-
-// The history's cost as one figure that the machine's moods do not sway: blocks of 1000
-// intakes with the history off and on, alternated in one process, each intake timed alone as
-// above, so that a block with the history and the blocks either side of it without run on the
-// machine as it was then. On a virtual machine whose speed changes by half from one second to
-// the next, runs of the two benchmarks above compare only their fastest figures; this compares
-// every block. `ratio` is the median of the blocks' ratios (a block with the history against
-// the mean of its two neighbours without).
-void BM_FrameIntakeHistoryCost(benchmark::State& state) {
-  DialogSession session;
-  session.Run([&](CMainDlg& dlg) {
-    IntakeWithHistory history(dlg);
-    std::unique_ptr<HistoryRecorder> parked = std::move(dlg.m_pHistory);  // off, to begin with
-    const auto frame = MakeFrame(1);
-    constexpr int kBlock = 1000;
-    std::vector<double> blockMeans;  // even: history off, odd: on
-    for (auto _ : state) {
-      const bool on = blockMeans.size() % 2 == 1;
-      if (on) dlg.m_pHistory = std::move(parked);
-      double total = 0;
-      for (int i = 0; i < kBlock; ++i) {
-        if (on) history.Request();
-        total += SecondsOf([&] { DeliverFrame(dlg, frame.data(), frame.size()); });
-      }
-      if (on) {
-        history.CatchUp();
-        parked = std::move(dlg.m_pHistory);
-      }
-      blockMeans.push_back(total / kBlock);
-      state.SetIterationTime(total);
-    }
-    dlg.m_pHistory = std::move(parked);
-    history.Check(state);
-    std::vector<double> ratios, off, on;
-    for (std::size_t b = 1; b + 1 < blockMeans.size(); b += 2) {
-      ratios.push_back(2 * blockMeans[b] / (blockMeans[b - 1] + blockMeans[b + 1]));
-      on.push_back(blockMeans[b]);
-      off.push_back(blockMeans[b - 1]);
-    }
-    if (ratios.empty()) return;
-    const auto median = [](std::vector<double> values) {
-      std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-      return values[values.size() / 2];
-    };
-    state.counters["ratio"] = median(ratios);
-    state.counters["off_us"] = median(off) * 1e6;
-    state.counters["on_us"] = median(on) * 1e6;
   });
 }
 
@@ -264,6 +217,26 @@ void BM_FrameIntakeAtDevicePaceWithHistory(benchmark::State& state) {
       PauseBetweenFrames();
       history.Request();
     });
+    history.Check(state);
+  });
+}
+
+// The budget at the device's pace: the window thread's whole time for one exchange with the
+// history on, its request's record and its frame's intake, each record waking the sleeping
+// writer. `wakes_per_frame` is the writer's wake-ups per exchange (at most 1: the request's
+// record is handed with its frame).
+void BM_ExchangeAtDevicePaceWithHistory(benchmark::State& state) {
+  DialogSession session;
+  session.Run([&](CMainDlg& dlg) {
+    IntakeWithHistory history(dlg);
+    const auto frame = MakeFrame(1);
+    const std::uint64_t wakesBefore = history.Wakes();
+    TimeEach(state, PauseBetweenFrames, [&] {
+      history.Request();
+      DeliverFrame(dlg, frame.data(), frame.size());
+    });
+    state.counters["wakes_per_frame"] =
+        static_cast<double>(history.Wakes() - wakesBefore) / static_cast<double>(state.iterations());
     history.Check(state);
   });
 }
@@ -350,10 +323,10 @@ BENCHMARK(BM_HistoryWriterTmpfs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillis
 BENCHMARK(BM_HistoryWriterDisk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FrameIntakeTimedEach)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_FrameIntakeTimedEachWithHistory)->Unit(benchmark::kMicrosecond)->UseManualTime();
-BENCHMARK(BM_FrameIntakeHistoryCost)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2001);
 BENCHMARK(BM_HistoryPartOfIntake)->Unit(benchmark::kNanosecond)->UseManualTime();
 BENCHMARK(BM_FrameIntakeAtDevicePace)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1000);
 BENCHMARK(BM_FrameIntakeAtDevicePaceWithHistory)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1000);
+BENCHMARK(BM_ExchangeAtDevicePaceWithHistory)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1000);
 BENCHMARK(BM_RequestAndIntakeWithHistory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HistorySweepsListing)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -24,6 +24,7 @@ std::string HostName() {
 }  // namespace
 
 std::unique_ptr<HistoryRecorder> OpenHistory(const HistoryOptions& options, std::function<void()> onFailure,
+                                             std::function<void()> onCommitted, const Clock& clock,
                                              std::string* failure) {
   failure->clear();
   if (!options.keep) return nullptr;
@@ -35,7 +36,8 @@ std::unique_ptr<HistoryRecorder> OpenHistory(const HistoryOptions& options, std:
     *failure = HistoryNotKeptText(path, reason);
     return nullptr;
   }
-  auto writer = std::make_unique<HistoryWriter>(
-      std::move(*db), options.limitBytes ? options.limitBytes : kDefaultHistoryLimit, std::move(onFailure));
-  return std::make_unique<HistoryRecorder>(std::move(writer), path, HostName(), options.version);
+  auto writer =
+      std::make_unique<HistoryWriter>(std::move(*db), options.limitBytes ? options.limitBytes : kDefaultHistoryLimit,
+                                      std::move(onFailure), std::move(onCommitted));
+  return std::make_unique<HistoryRecorder>(std::move(writer), path, HostName(), options.version, &clock);
 }

@@ -19,8 +19,13 @@ struct HistoryOptions {
 class HistoryRecorder;
 class HistoryWriter;
 
+class Clock;
+
 // Opens the history these options name and starts its writer; `onFailure` is called (from the
-// writer's thread) when it gives up later. Null, with the box's words in `failure`, when the
-// history cannot be kept; null with `failure` empty when it is turned off.
+// writer's thread) when it gives up later, `onCommitted` when it committed a sweep's end (the
+// recorder's OnCommitted is then to be called on the window thread). `clock` times the frames.
+// Null, with the box's words in `failure`, when the history cannot be kept; null with
+// `failure` empty when it is turned off.
 std::unique_ptr<HistoryRecorder> OpenHistory(const HistoryOptions& options, std::function<void()> onFailure,
+                                             std::function<void()> onCommitted, const Clock& clock,
                                              std::string* failure);

@@ -3,28 +3,47 @@
 // for the writer. It keeps the request that waits for its answer and the sweep that runs, so
 // that a row gets its outcome whichever way the wait ends.
 //
-// Window thread only. Nothing here waits for the disk, except SweepEnded, which returns once
-// the sweep's rows and outcome are committed, so that its end is reported after that.
+// Window thread only. Nothing here waits for the disk but End: a sweep's end is reported (its
+// box, its `sweep:` line) by a call made once its rows and outcome are committed, when the
+// window thread hears from the writer (OnCommitted).
+//
+// Times: a request's by the wall clock; its frame's is the request's plus the time between
+// them by `clock` (the window thread's monotonic clock), so that a wall clock set meanwhile
+// never puts a frame before its request.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "history/ExchangeClock.h"
 #include "history/HistoryRecords.h"
+#include "platform/Clock.h"
 
 class HistoryWriter;
 
+// What the end of a history could not commit: said as `history: N exchanges not kept: REASON`.
+struct HistoryLoss {
+  std::uint64_t exchanges = 0;
+  std::string reason;
+};
+std::string HistoryLossLine(const HistoryLoss& loss);
+
 class HistoryRecorder {
  public:
-  // `file` is the history's path, for the words of a failure.
-  HistoryRecorder(std::unique_ptr<HistoryWriter> writer, std::string file, std::string host, std::string version);
-  // The end of the program: a request that still waits is `ended`, a sweep that runs `cut`;
-  // everything is committed before this returns.
+  // The id the history gave a sweep once it is committed; nullopt when the history is not kept.
+  using SweepReport = std::function<void(std::optional<std::int64_t> id)>;
+
+  // `file` is the history's path, for the words of a failure; `clock` (the steady clock when
+  // null) must outlive the recorder.
+  HistoryRecorder(std::unique_ptr<HistoryWriter> writer, std::string file, std::string host, std::string version,
+                  const Clock* clock = nullptr);
+  // Ends as End() does, if it has not.
   ~HistoryRecorder();
   HistoryRecorder(const HistoryRecorder&) = delete;
   HistoryRecorder& operator=(const HistoryRecorder&) = delete;
@@ -39,10 +58,20 @@ class HistoryRecorder {
 
   // A sweep starts (a running one is cut by it).
   void SweepStarted(std::uint8_t port);
-  // The running sweep ended; returns the id the history gave it once it is committed, nullopt
-  // when no sweep ran or the history is not kept.
-  std::optional<std::int64_t> SweepEnded(SweepOutcome outcome);
+  // The running sweep ended: `report` is called once its rows are committed (from
+  // OnCommitted or End), at once when no sweep ran.
+  void SweepEnded(SweepOutcome outcome, SweepReport report);
   bool InSweep() const { return sweep_ != 0; }
+  // The writer said that it committed (its `onCommitted`, posted to the window thread): the
+  // reports of the sweeps it committed are called, in order. Touches nothing of the recorder's
+  // after the first report is called, so a report may end the recorder.
+  void OnCommitted();
+
+  // The end of the program: a request that still waits is `ended`, a sweep that runs `cut`;
+  // what is queued is committed, waiting at most kHistoryEndBound for a history that another
+  // program holds; the sweeps' reports are called; what could not be committed is returned.
+  // Once only: later calls return the same.
+  HistoryLoss End();
 
   // Whether the writer has given up, and why, in the words of the box.
   bool Failed() const;
@@ -63,11 +92,18 @@ class HistoryRecorder {
   enum class Wait { None, Waiting, TimedOut };
   Wait wait_ = Wait::None;
   ExchangeRecord pending_{};
-  ExchangeClock clock_;  // the request's and the frame's times
+  const Clock& clock_;
+  Clock::time_point requestedAt_{};  // pending_'s request, by clock_
   // Every device a request went to, kept until the writer has ended: the records point at them.
   std::vector<std::shared_ptr<const std::string>> devices_;
   std::uint64_t sweep_ = 0;  // the running sweep's number, 0: none
   std::uint64_t sweeps_ = 0;
+  struct Awaited {
+    std::uint64_t sweep;
+    SweepReport report;
+  };
+  std::deque<Awaited> awaited_;  // ended sweeps whose commit is not heard of yet, in order
+  std::optional<HistoryLoss> end_;
 };
 
 // The box's words when a history cannot be kept.

@@ -62,7 +62,8 @@ struct SweepEndRecord {
   SweepOutcome outcome = SweepOutcome::Complete;
 };
 // Asks the writer to commit everything handed before it, and to say the id that sweep got in
-// the file (nullopt when the history is not kept).
+// the file (nullopt when the history is not kept): through `done` when there is one, otherwise
+// to the thread that handed it (HistoryWriter::TakeCommitted).
 struct FlushRecord {
   std::uint64_t sweep = 0;
   std::shared_ptr<std::promise<std::optional<std::int64_t>>> done;

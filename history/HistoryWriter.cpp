@@ -1,13 +1,22 @@
 #include "history/HistoryWriter.h"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 
 #include "history/HistoryCommits.h"
+#include "history/HistoryTime.h"
 #include "history/LeftOpen.h"
 #include "history/SizeLimit.h"
 
 namespace {
+
+constexpr const char* kHeld = "another program holds the history";
+
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 const char kSensorTexts[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
@@ -39,21 +48,46 @@ void BindOptionalInteger(SqliteStatement& statement, int index, std::int64_t val
 
 }  // namespace
 
-HistoryWriter::HistoryWriter(SqliteConnection db, std::uint64_t limitBytes, FailureHandler onFailure)
-    : db_(std::move(db)), limitBytes_(limitBytes), onFailure_(std::move(onFailure)) {
+HistoryWriter::HistoryWriter(SqliteConnection db, std::uint64_t limitBytes, FailureHandler onFailure,
+                             FailureHandler onCommitted)
+    : db_(std::move(db)),
+      limitBytes_(limitBytes),
+      onFailure_(std::move(onFailure)),
+      onCommitted_(std::move(onCommitted)) {
+  sqlite3_busy_handler(db_.get(), &HistoryWriter::WaitWhileBusy, this);
   thread_ = std::thread([this] { Run(); });
 }
 
-HistoryWriter::~HistoryWriter() {
-  queue_.Stop();
-  thread_.join();
+HistoryWriter::~HistoryWriter() { End(kHistoryEndBound); }
+
+HistoryWriter::Loss HistoryWriter::End(std::chrono::milliseconds bound) {
+  if (!ended_) {
+    ended_ = true;
+    giveUpAt_.store(SteadyNs() + std::chrono::nanoseconds(bound).count());
+    queue_.Stop();
+    thread_.join();
+  }
+  return loss_;
+}
+
+// Another program holds the history: looked at again every 10 ms, for as long as the program
+// runs, and until its end's bound once it ends.
+int HistoryWriter::WaitWhileBusy(void* self, int) {
+  const std::int64_t giveUpAt = static_cast<HistoryWriter*>(self)->giveUpAt_.load();
+  if (giveUpAt != 0 && SteadyNs() >= giveUpAt) return 0;
+  sqlite3_sleep(10);
+  return 1;
 }
 
 // After a failure a flush is answered at once; one handed as the history fails goes into the
 // queue, and the writer, which takes records to its end, answers it.
 void HistoryWriter::Hand(HistoryRecord record) {
   if (failed_.load(std::memory_order_acquire)) {
-    if (auto* flush = std::get_if<FlushRecord>(&record)) flush->done->set_value(std::nullopt);
+    if (std::holds_alternative<FlushRecord>(record)) {
+      std::vector<HistoryRecord> unanswered;
+      unanswered.push_back(std::move(record));
+      Release(unanswered, false);
+    }
     return;
   }
   queue_.Put(std::move(record));
@@ -61,6 +95,13 @@ void HistoryWriter::Hand(HistoryRecord record) {
 
 void HistoryWriter::Hand(const ExchangeRecord& exchange, std::span<const std::uint8_t> frame) {
   if (!failed_.load(std::memory_order_acquire)) queue_.Put(exchange, frame);
+}
+
+void HistoryWriter::Flush(std::uint64_t sweep) { Hand(FlushRecord{sweep, nullptr}); }
+
+std::vector<HistoryWriter::Committed> HistoryWriter::TakeCommitted() {
+  std::lock_guard lock(failureMutex_);
+  return std::exchange(committed_, {});
 }
 
 std::optional<std::int64_t> HistoryWriter::CommitAndWait(std::uint64_t sweep) {
@@ -89,18 +130,22 @@ void HistoryWriter::Fail(std::string reason) {
 
 bool HistoryWriter::Prepare() {
   // A file that was damaged since it was written is found before anything is added to it, so
-  // that it is left as it was.
-  SqliteStatement check(db_, "PRAGMA quick_check(1)");
-  if (!check || check.Step() != SQLITE_ROW) {
-    Fail(db_.LastError());
-    return false;
-  }
-  if (check.Text(0) != "ok") {
-    Fail("the file is damaged (" + std::string(check.Text(0)) + ")");
-    return false;
+  // that it is left as it was. The check's statement ends before anything is written: a read
+  // still open would make the write fail at once instead of waiting for another writer.
+  {
+    SqliteStatement check(db_, "PRAGMA quick_check(1)");
+    if (!check || check.Step() != SQLITE_ROW) {
+      Fail(db_.LastError());
+      return false;
+    }
+    if (check.Text(0) != "ok") {
+      Fail("the file is damaged (" + std::string(check.Text(0)) + ")");
+      return false;
+    }
   }
   if (std::string reason; !EndLeftOpen(db_.get(), &reason)) {
-    Fail(reason);
+    // Busy only once the end's bound has passed: the program ended while another held the file.
+    Fail(reason == sqlite3_errstr(SQLITE_BUSY) ? kHeld : reason);
     return false;
   }
   insertExchange_ =
@@ -123,39 +168,78 @@ void HistoryWriter::Run() {
   std::vector<HistoryRecord> batch;
   batch.reserve(1024);
   while (queue_.Take(batch)) {
-    const bool committed = ready && !Failed() && WriteBatch(batch);
+    Written written = Written::Failed;
+    while (ready && !Failed()) {
+      written = WriteBatch(batch);
+      if (written != Written::Busy || giveUpAt_.load() != 0) break;
+      queue_.TakeReady(batch);  // what came meanwhile goes into the next try
+    }
+    const bool committed = written == Written::Committed;
     if (committed) AnnounceHistoryCommit();
+    if (written == Written::Busy)
+      GiveUp(batch, kHeld);
+    else if (!committed)
+      GiveUp(batch, Failed() ? FailureReason() : db_.LastError());
     Release(batch, committed);
     batch.clear();
     if (committed) {
       std::string reason;
       if (!KeepWithinLimit(db_, limitBytes_, &reason)) Fail(reason);
+    } else if (written == Written::Failed) {
+      CutOpenSweeps();
     }
   }
 }
 
-bool HistoryWriter::WriteBatch(std::vector<HistoryRecord>& batch) {
+void HistoryWriter::GiveUp(std::vector<HistoryRecord>& batch, std::string reason) {
+  const auto exchanges = std::count_if(
+      batch.begin(), batch.end(), [](const HistoryRecord& r) { return std::holds_alternative<ExchangeRecord>(r); });
+  if (exchanges == 0) return;
+  loss_.exchanges += static_cast<std::uint64_t>(exchanges);
+  if (loss_.reason.empty()) loss_.reason = std::move(reason);
+}
+
+// The history stopped in the middle of this session: its sweeps that still run are ended as
+// cut, and the session as ended, if the file takes that much; otherwise the next program that
+// writes the history ends them.
+void HistoryWriter::CutOpenSweeps() {
+  if (session_ == 0 || cutTried_) return;
+  cutTried_ = true;
+  const std::string now = std::to_string(WallClockNs());
+  const std::string session = std::to_string(session_);
+  db_.Execute(("BEGIN IMMEDIATE; UPDATE sweeps SET ended_ns = " + now + ", outcome = 'cut' WHERE session = " + session +
+               " AND outcome IS NULL; UPDATE sessions SET ended_ns = " + now + " WHERE id = " + session + "; COMMIT")
+                  .c_str());
+  if (sqlite3_get_autocommit(db_.get()) == 0) db_.Execute("ROLLBACK");
+}
+
+HistoryWriter::Written HistoryWriter::WriteBatch(std::vector<HistoryRecord>& batch) {
+  const auto busy = [this] { return (db_.LastErrorCode() & 0xff) == SQLITE_BUSY; };
   SqliteTransaction transaction(db_);
   if (!transaction.Begun()) {
+    if (busy()) return Written::Busy;
     Fail(db_.LastError());
-    return false;
+    return Written::Failed;
   }
   for (HistoryRecord& record : batch) {
     if (!Apply(record)) {
+      if (busy()) return Written::Busy;
       Fail(db_.LastError());
-      return false;
+      return Written::Failed;
     }
   }
   std::string reason;
   if (!transaction.Commit(&reason)) {
+    if (busy()) return Written::Busy;
     Fail(reason);
-    return false;
+    return Written::Failed;
   }
-  return true;
+  return Written::Committed;
 }
 
 // Answers the batch's flushes, once its rows are committed (or will never be).
 void HistoryWriter::Release(std::vector<HistoryRecord>& batch, bool committed) {
+  bool answered = false;
   for (HistoryRecord& record : batch) {
     auto* flush = std::get_if<FlushRecord>(&record);
     if (!flush) continue;
@@ -166,8 +250,15 @@ void HistoryWriter::Release(std::vector<HistoryRecord>& batch, bool committed) {
         sweepIds_.erase(found);
       }
     }
-    flush->done->set_value(id);
+    if (flush->done) {
+      flush->done->set_value(id);
+      continue;
+    }
+    std::lock_guard lock(failureMutex_);
+    committed_.push_back({flush->sweep, id});
+    answered = true;
   }
+  if (answered && onCommitted_) onCommitted_();
 }
 
 bool HistoryWriter::Apply(HistoryRecord& record) {

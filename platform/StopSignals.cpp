@@ -85,9 +85,10 @@ class Watcher {
     ::_exit(128 + signo);  // not reached: the default action of the three ends the process
   }
 
-  // How long the program has to end by itself once told: its own end takes a few
-  // milliseconds, committing the history's last batch included.
-  static constexpr std::chrono::milliseconds kGrace{3000};
+  // How long the program has to end by itself once told: its end waits up to 5 s for a history
+  // that another program holds, then up to 3 s for the broker to take what is ready; 2 s more
+  // so that this watch never ends a program that is ending by itself.
+  static constexpr std::chrono::milliseconds kGrace{10000};
 
   FileDescriptor signals_;
   FileDescriptor stop_;

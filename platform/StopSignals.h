@@ -15,7 +15,7 @@ class MessageQueue;
 bool WatchStopSignals();
 
 // While it lives, a stop signal posts `msg` to `queue` (a signal that came before it was made
-// is posted at once). A program that has not ended 3 s after the first signal (a box is
+// is posted at once). A program that has not ended 10 s after the first signal (a box is
 // waiting for its answer, or no window took the message), or that is given a second one, is
 // ended by the signal's default action, as a program without this watch would be. Window
 // thread.

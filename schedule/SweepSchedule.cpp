@@ -50,15 +50,22 @@ void SweepSchedule::StartSweep() {
   ++started_;
   startedNs_ = WallClockNs();
   startedAt_ = Runtime::Current().GetClock().Now();
+  endedNs_ = 0;
   startSweep_();
   owns_ = true;
   ShowProgress("");
+}
+
+void SweepSchedule::SweepOver() {
+  owns_ = false;
+  endedNs_ = WallClockNs();
 }
 
 void SweepSchedule::SweepEnded(SweepOutcome outcome, std::optional<std::int64_t> id, int frames, bool portGone,
                                bool reconnect) {
   owns_ = false;
   PrintLine(outcome, id, frames);
+  if (finished_) return;
   if (portGone && !reconnect) {
     Stop();
     return;
@@ -75,11 +82,10 @@ void SweepSchedule::SweepEnded(SweepOutcome outcome, std::optional<std::int64_t>
   PlanNext();
 }
 
-void SweepSchedule::ProgramEnded(std::optional<std::int64_t> id, int frames) {
-  if (!owns_) return;
+void SweepSchedule::ProgramEnded(SweepOutcome outcome, std::optional<std::int64_t> id, int frames) {
   owns_ = false;
   finished_ = true;
-  PrintLine(SweepOutcome::Cut, id, frames);
+  PrintLine(outcome, id, frames);
 }
 
 void SweepSchedule::PrintLine(SweepOutcome outcome, std::optional<std::int64_t> id, int frames) const {
@@ -87,18 +93,8 @@ void SweepSchedule::PrintLine(SweepOutcome outcome, std::optional<std::int64_t> 
                                {"outcome", OutcomeText(outcome)},
                                {"frames", frames},
                                {"started", UtcText(startedNs_)},
-                               {"ended", UtcText(WallClockNs())}};
+                               {"ended", UtcText(endedNs_ != 0 ? endedNs_ : WallClockNs())}};
   Runtime::Current().GetHost().StatusLine("sweep: " + line.dump());
-}
-
-void SweepSchedule::SweepTakenOver() {
-  if (!owns_) return;
-  owns_ = false;
-  if (sweeps_ != 0 && started_ >= sweeps_) {
-    Stop();
-    return;
-  }
-  PlanNext();
 }
 
 void SweepSchedule::PlanNext() {

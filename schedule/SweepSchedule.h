@@ -63,16 +63,16 @@ class SweepSchedule {
   void Start();
   // Whether the sweep that runs now is one the schedule started.
   bool OwnsSweep() const { return owns_; }
-  // The schedule's sweep ended with `outcome` (`id`: the history's, or nullopt without one;
-  // `frames` stored in it); `portGone` when the port's loss cut it and `reconnect` whether it
-  // is to be reopened.
+  // The schedule's sweep is over (cut by another sweep, or ended): its end is reported once
+  // its rows are committed, by SweepEnded or ProgramEnded.
+  void SweepOver();
+  // The schedule's sweep that ended with `outcome` is reported (`id`: the history's, or nullopt
+  // without one; `frames` stored in it); `portGone` when the port's loss cut it and `reconnect`
+  // whether it is to be reopened.
   void SweepEnded(SweepOutcome outcome, std::optional<std::int64_t> id, int frames, bool portGone, bool reconnect);
-  // The program ends while the schedule's sweep runs: its `sweep:` line says it was cut, and
-  // the schedule is over. Touches no window: it may already be gone.
-  void ProgramEnded(std::optional<std::int64_t> id, int frames);
-  // A sweep the schedule did not start began (the button): the schedule's sweep, if one ran,
-  // is no longer its own, and the next is planned from its start.
-  void SweepTakenOver();
+  // The program ends: the sweep that ended is reported by its `sweep:` line alone, and the
+  // schedule is over. Touches no window: it may already be gone.
+  void ProgramEnded(SweepOutcome outcome, std::optional<std::int64_t> id, int frames);
   void OnTimer();
   // The lost port is open again.
   void PortBack();
@@ -100,6 +100,7 @@ class SweepSchedule {
   std::int64_t startedNs_ = 0;                         // when the running (or last) sweep started, wall clock
   std::chrono::steady_clock::time_point startedAt_{};  // the same, by the window's clock
   std::chrono::steady_clock::time_point due_{};        // when the next sweep starts, by the window's clock
+  std::int64_t endedNs_ = 0;                           // when it was over, wall clock
   bool owns_ = false;
   bool awaitingPort_ = false;
   bool finished_ = false;

@@ -272,7 +272,9 @@ TEST_F(HistoryCommandRun, ReadingAHistoryLeavesNothingBesideItAndChangesNoneOfIt
       std::vector<std::string> arguments = {"history", "--history", path.string()};
       arguments.insert(arguments.end(), words.begin(), words.end());
       const Outcome run = Run(arguments);
-      if (words.front() == "export") EXPECT_EQ(run.status, c.status) << run.err;
+      if (words.front() == "export") {
+        EXPECT_EQ(run.status, c.status) << run.err;
+      }
       const auto after = Folder(folder);
       EXPECT_EQ(Names(after), Names(before)) << words.front() << ": nothing is left beside it";
       EXPECT_TRUE(after == before) << words.front() << ": none of its bytes changed";
@@ -302,7 +304,9 @@ TEST_F(HistoryCommandRun, ReadingAHistoryLeavesNothingBesideItAndChangesNoneOfIt
     const auto after = Folder(folder);
     EXPECT_EQ(Names(after), Names(before));
     for (const auto& [name, bytes] : before)
-      if (!name.ends_with("-shm")) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
+      if (!name.ends_with("-shm")) {
+        EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
+      }
   }
 
   // A file system mounted read-only: nothing can be made beside the file, and it is read.
@@ -358,7 +362,9 @@ TEST_F(HistoryCommandRun, AFileNotKnownToBeAHistoryIsNeverChanged) {
     EXPECT_EQ(Names(after), Names(before));
     // Its own index of the log (-shm) is SQLite's to rewrite as any reader does.
     for (const auto& [name, bytes] : before)
-      if (!name.ends_with("-shm")) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
+      if (!name.ends_with("-shm")) {
+        EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
+      }
   }
 }
 

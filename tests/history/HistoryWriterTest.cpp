@@ -19,11 +19,23 @@
 #include "history/HistoryTime.h"
 #include "history/HistoryWriter.h"
 #include "history/SizeLimit.h"
+#include "platform/Clock.h"
 #include "schedule/SweepSchedule.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Ends the running sweep and returns the id its report got, once the writer committed it (the
+// window thread's message of the commit, taken here by waiting for the writer).
+std::optional<std::int64_t> EndSweep(HistoryRecorder& recorder, SweepOutcome outcome) {
+  std::optional<std::optional<std::int64_t>> reported;
+  recorder.SweepEnded(outcome, [&](std::optional<std::int64_t> id) { reported = id; });
+  recorder.Writer().CommitAndWait(0);
+  recorder.OnCommitted();
+  EXPECT_TRUE(reported) << "reported once committed";
+  return reported.value_or(std::nullopt);
+}
 
 class HistoryFolder : public ::testing::Test {
  protected:
@@ -72,7 +84,7 @@ TEST_F(HistoryFolder, ANewHistoryIsMarkedAndItsRequestsEndAsTheyEnded) {
     recorder->SweepStarted(3);
     recorder->Requested(0, Trigger::Sweep, port);
     recorder->PortGone();
-    EXPECT_EQ(recorder->SweepEnded(SweepOutcome::Cut), 1);
+    EXPECT_EQ(EndSweep(*recorder, SweepOutcome::Cut), 1);
     recorder->Requested(5, Trigger::Mqtt, {});
   }  // the end: 5 is `ended`
   std::string reason;
@@ -96,6 +108,42 @@ TEST_F(HistoryFolder, ANewHistoryIsMarkedAndItsRequestsEndAsTheyEnded) {
                                              "0 sweep port-gone COM3 0 1",     "5 mqtt ended  0 -"};
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(db->QueryInteger("SELECT count(*) FROM sessions WHERE ended_ns IS NOT NULL AND host = 'bench'"), 1);
+}
+
+// A frame's time is its request's plus the time between them on the window thread's clock (a
+// manual clock here): never the wall clock read again, which may have been set back meanwhile,
+// nor the processor's counter. A late answer counts from its own request too.
+TEST_F(HistoryFolder, AFramesTimeIsItsRequestsPlusTheMonotonicTimeBetweenThem) {
+  const fs::path path = folder_ / "clock.sqlite";
+  {
+    std::string reason;
+    auto db = OpenHistoryForWriting(path.string(), &reason);
+    ASSERT_TRUE(db) << reason;
+    ManualClock clock;
+    HistoryRecorder recorder(std::make_unique<HistoryWriter>(std::move(*db), kDefaultHistoryLimit, nullptr),
+                             path.string(), "bench", "1.0.0", &clock);
+    const std::uint8_t frame[] = {1, 7};
+    recorder.Requested(0, Trigger::Button, {1, nullptr});
+    clock.Advance(std::chrono::milliseconds(40));
+    recorder.FrameStored(frame, sizeof frame);
+    recorder.Requested(1, Trigger::Button, {1, nullptr});
+    clock.Advance(std::chrono::milliseconds(300));
+    recorder.TimedOut();
+    clock.Advance(std::chrono::milliseconds(1700));
+    recorder.FrameStored(frame, sizeof frame);  // late: 2 s after its request
+  }
+  std::string reason;
+  auto db = OpenHistoryForReading(path.string(), &reason);
+  ASSERT_TRUE(db) << reason;
+  std::vector<std::int64_t> waits;
+  ASSERT_TRUE(ForEachExchange(
+      *db, {},
+      [&](const ExchangeRow& row) {
+        if (row.storedNs) waits.push_back(*row.storedNs - row.requestedNs);
+        return true;
+      },
+      &reason));
+  EXPECT_EQ(waits, (std::vector<std::int64_t>{40'000'000, 2'000'000'000}));
 }
 
 TEST_F(HistoryFolder, AFileThatIsNotAHistoryIsRefusedAndLeftAlone) {
@@ -148,7 +196,7 @@ TEST_F(HistoryFolder, TheLimitTakesTheOldestSweepsFirstAndTheFileStaysWithinIt) 
         recorder->Requested(s, Trigger::Sweep, {1, nullptr});
         recorder->FrameStored(frame, sizeof frame);
       }
-      lastSweep = recorder->SweepEnded(SweepOutcome::Complete).value_or(0);
+      lastSweep = EndSweep(*recorder, SweepOutcome::Complete).value_or(0);
       ASSERT_FALSE(recorder->Failed()) << recorder->FailureText();
       EXPECT_LE(fs::file_size(path), limit) << "after sweep " << sweep;
     }

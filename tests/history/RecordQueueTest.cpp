@@ -1,9 +1,11 @@
-// The hand-over between the thread that records and the history's writer: order through the
-// ring and its overflow, the writer's wake, and its end.
+// The hand-over between the thread that records and the history's writer: order, the writer's
+// wake-ups, and its end.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,9 +16,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A nap and an idle time no test waits out: a record that is taken came through a wake.
-constexpr auto kForever = std::chrono::milliseconds(std::chrono::hours(1));
 
 // Exchanges numbered by their request time, each `every`th record a sweep's end instead,
 // numbered by its end time; the frame's bytes repeat the number.
@@ -51,15 +50,12 @@ void ExpectNumbered(const std::vector<HistoryRecord>& taken, std::int64_t from, 
     ASSERT_EQ(NumberOf(taken[i]), from + static_cast<std::int64_t>(i)) << "record " << i;
 }
 
-TEST(RecordQueue, RecordsComeOutAsTheyWentInThroughTheRingAndItsOverflow) {
-  RecordQueue queue(kForever, kForever);
-  constexpr auto kSlots = static_cast<std::int64_t>(RecordQueue::kSlots);
-  // Nobody takes: the ring fills, the rest waits in the overflow, and once the taker has taken
-  // it all the ring is used again.
-  PutNumbered(queue, 0, 2 * kSlots + 7, 1000);
+TEST(RecordQueue, RecordsComeOutAsTheyWentIn) {
+  RecordQueue queue;
+  PutNumbered(queue, 0, 10'000, 1000);
   std::vector<HistoryRecord> taken;
   ASSERT_TRUE(queue.Take(taken));
-  ExpectNumbered(taken, 0, 2 * kSlots + 7);
+  ExpectNumbered(taken, 0, 10'000);
 
   taken.clear();
   PutNumbered(queue, 0, 10);
@@ -70,7 +66,7 @@ TEST(RecordQueue, RecordsComeOutAsTheyWentInThroughTheRingAndItsOverflow) {
 // The taker takes while the putter puts, slower than it at times, so that the ring fills and
 // empties again and again: every record once, in order.
 TEST(RecordQueue, ATakerBesideThePutterGetsEveryRecordOnceInOrder) {
-  RecordQueue queue(1ms, 5ms);
+  RecordQueue queue;
   constexpr std::int64_t kRecords = 200'000;
   auto taker = std::async(std::launch::async, [&] {
     std::vector<HistoryRecord> taken;
@@ -88,35 +84,79 @@ TEST(RecordQueue, ATakerBesideThePutterGetsEveryRecordOnceInOrder) {
   ExpectNumbered(taker.get(), 0, kRecords);
 }
 
-// A taker that naps is not woken by an exchange, but by anything else; one that sleeps, by an
-// exchange too. Either way it takes everything put before.
-TEST(RecordQueue, AnExchangeWakesASleepingTakerAndAnyOtherRecordANappingOne) {
-  for (const bool sleeps : {true, false}) {
-    SCOPED_TRACE(sleeps ? "asleep" : "napping");
-    RecordQueue queue(kForever, sleeps ? 0ms : kForever);
-    std::vector<HistoryRecord> taken;
-    auto taker = std::async(std::launch::async, [&] { return queue.Take(taken); });
-    // Time for the taker to begin its wait, so that the wake is what ends it; the outcome is
-    // checked whichever way that race goes.
-    std::this_thread::sleep_for(20ms);
-    PutNumbered(queue, 1, 2);
-    if (!sleeps) queue.Put(SweepEndRecord{1, 2, SweepOutcome::Complete});
-    ASSERT_EQ(taker.wait_for(60s), std::future_status::ready) << "the taker was not woken";
-    ASSERT_TRUE(taker.get());
-    // What came after the wake's own record is taken next.
-    if (taken.size() == 1 && !sleeps) {
-      ASSERT_TRUE(queue.Take(taken));
+// The writer's wake-ups, counted on the queue, with the taker's steps sequenced by hand: a
+// record put while it sleeps wakes it once; records put while it is awake (writing the last
+// batch) wake it not at all; nothing wakes it while nothing comes.
+TEST(RecordQueue, TheTakerWakesOncePerRecordAtMostAndNeverWhileIdle) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int sleeps = 0;          // times the taker went to sleep
+  int batches = 0;         // batches it took
+  bool holdTaker = false;  // the taker, between two takes, waits while this holds
+  RecordQueue queue([&] {
+    std::lock_guard lock(mutex);
+    ++sleeps;
+    changed.notify_all();
+  });
+  const auto awaitState = [&](auto done) {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 60s, done)) << "the taker did not get there";
+  };
+
+  PutNumbered(queue, 0, 3);  // before the taker runs: taken without a sleep
+  std::vector<HistoryRecord> taken;
+  auto taker = std::async(std::launch::async, [&] {
+    std::vector<HistoryRecord> batch;
+    while (queue.Take(batch)) {
+      std::unique_lock lock(mutex);
+      for (auto& record : batch) taken.push_back(std::move(record));
+      batch.clear();
+      ++batches;
+      changed.notify_all();
+      changed.wait(lock, [&] { return !holdTaker; });
     }
-    ExpectNumbered(taken, 1, sleeps ? 2 : 3);
-    queue.Stop();
+  });
+  awaitState([&] { return sleeps == 1; });
+  EXPECT_EQ(queue.Wakes(), 0u);
+  EXPECT_EQ(batches, 1);
+
+  // One record at a time, each put while the taker sleeps: one wake each.
+  for (int n = 3; n < 8; ++n) {
+    PutNumbered(queue, n, n + 1);
+    awaitState([&] { return sleeps == n - 1; });
   }
+  EXPECT_EQ(queue.Wakes(), 5u);
+
+  // The taker holds a batch (as the writer holds one while it commits); what comes meanwhile
+  // goes into its next batch without a wake.
+  {
+    std::lock_guard lock(mutex);
+    holdTaker = true;
+  }
+  PutNumbered(queue, 8, 9);
+  awaitState([&] { return batches == 7; });
+  PutNumbered(queue, 9, 20);
+  {
+    std::lock_guard lock(mutex);
+    holdTaker = false;
+    changed.notify_all();
+  }
+  awaitState([&] { return batches == 8 && sleeps == 7; });
+  EXPECT_EQ(queue.Wakes(), 6u) << "one for record 8, none for the eleven put while it wrote";
+
+  // Idle: asleep, and no wake comes until something is put or the queue stops.
+  EXPECT_EQ(queue.Wakes(), 6u);
+  queue.Stop();
+  ASSERT_EQ(taker.wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(queue.Wakes(), 7u) << "the stop";
+  ExpectNumbered(taken, 0, 20);
 }
 
 // A taker that sleeps as soon as it has nothing, so that every exchange is put as it goes to
 // sleep or just after: each is taken before the next is put, none waits for a wake that does
 // not come.
 TEST(RecordQueue, NoExchangeIsLeftWaitingByATakerGoingToSleep) {
-  RecordQueue queue(kForever, 0ms);
+  RecordQueue queue;
   std::atomic<std::int64_t> takenCount{0};
   auto taker = std::async(std::launch::async, [&] {
     std::vector<HistoryRecord> batch;
@@ -136,7 +176,7 @@ TEST(RecordQueue, NoExchangeIsLeftWaitingByATakerGoingToSleep) {
 }
 
 TEST(RecordQueue, AfterStopTheTakerGetsWhatIsLeftThenTheEnd) {
-  RecordQueue queue(kForever, kForever);
+  RecordQueue queue;
   PutNumbered(queue, 0, 5);
   queue.Stop();
   std::vector<HistoryRecord> taken;

@@ -134,7 +134,9 @@ TEST_F(LeftOpenRun, ASweepLeftRunningByAKillIsCutAtTheNextStartAndLaterSweepsRea
             (std::vector<std::int64_t>{after[0].id, after[1].id, after[2].id, after[3].id}));
   for (const Received& message : WithTopicEnding(subscriber.All(), "/sweep")) {
     const auto sweep = nlohmann::json::parse(message.payload);
-    if (sweep["id"] == after[1].id) EXPECT_EQ(sweep["outcome"], "cut");
+    if (sweep["id"] == after[1].id) {
+      EXPECT_EQ(sweep["outcome"], "cut");
+    }
   }
 }
 

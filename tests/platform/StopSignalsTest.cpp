@@ -24,7 +24,7 @@ struct Ending {
 };
 
 // Runs `body` in a child that watches the stop signals, sends it SIGTERM `times` times, and
-// says how and how soon it ended (at most 20 s: then it is killed and the case fails).
+// says how and how soon it ended (at most 30 s: then it is killed and the case fails).
 Ending RunChild(const std::function<void()>& body, int times) {
   const pid_t child = ::fork();
   if (child == 0) {
@@ -41,10 +41,10 @@ Ending RunChild(const std::function<void()>& body, int times) {
   int status = 0;
   Ending ending;
   while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() - start > 20s) {
+    if (std::chrono::steady_clock::now() - start > 30s) {
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
-      ADD_FAILURE() << "still running 20 s after the signal";
+      ADD_FAILURE() << "still running 30 s after the signal";
       return ending;
     }
     ::usleep(10'000);
@@ -73,8 +73,9 @@ TEST(StopSignals, AProgramThatDoesNotEndIsEndedByTheSignalAfterItsGrace) {
     SCOPED_TRACE(c.what);
     const Ending ending = RunChild(c.body, 1);
     EXPECT_EQ(ending.signal, SIGTERM);
-    EXPECT_GE(ending.after, 2500ms) << "the program has its grace to end by itself";
-    EXPECT_LT(ending.after, 15s);
+    // Longer than the history's 5 s and the lab's 3 s at the end.
+    EXPECT_GE(ending.after, 9500ms) << "the program has its grace to end by itself";
+    EXPECT_LT(ending.after, 25s);
   }
 }
 

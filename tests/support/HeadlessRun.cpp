@@ -287,6 +287,7 @@ Outcome HeadlessRun::RunScript(const std::string& script, const std::vector<std:
 std::unique_ptr<LiveProgram> HeadlessRun::Start(const std::vector<std::string>& arguments, const RunSetup& setup) {
   const ProgramImage image(arguments, ProgramEnvironment(setup, TestFolders(root_)));
   const std::string workPath = work_.string();
+  const std::string errorPath = setup.errorFile.value_or("");
   int outPipe[2] = {-1, -1};
   if (::pipe2(outPipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "cannot make a pipe";
@@ -295,10 +296,11 @@ std::unique_ptr<LiveProgram> HeadlessRun::Start(const std::vector<std::string>& 
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDWR);
-    if (in < 0 || ::chdir(workPath.c_str()) != 0) ::_exit(127);
+    const int err = errorPath.empty() ? in : ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0 || ::chdir(workPath.c_str()) != 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(outPipe[1], 1);
-    ::dup2(in, 2);
+    ::dup2(err, 2);
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &standard, nullptr);

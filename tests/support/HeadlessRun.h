@@ -43,6 +43,8 @@ struct RunSetup {
   std::optional<std::string> input;
   // Standard output goes to this file (such as /dev/full) instead of being captured.
   std::optional<std::string> outputFile;
+  // Standard error of a program left running (Start) goes to this file instead of /dev/null.
+  std::optional<std::string> errorFile;
   // Standard output is a pipe whose reader has gone.
   bool outputReaderGone = false;
   // Limits in bytes: of the address space (under a sanitizer, which needs a vast address space
