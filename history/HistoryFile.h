@@ -16,8 +16,9 @@ constexpr int kHistoryBusyMilliseconds = 10000;
 
 // Opens the history at `path` for writing: a file that does not exist yet (with its folder) or
 // is empty is made a history; an existing history is checked and opened as it is. Anything
-// else is left untouched: nullopt, with the reason in words.
-std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, std::string* reason);
+// else is left untouched: nullopt, with the reason in words. A history made here has pages of
+// `pageSize` bytes (0: SQLite's default).
+std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, std::string* reason, int pageSize = 0);
 
 // Opens an existing history for reading only; nullopt (and the reason) for a file that is
 // missing, unreadable or not a history.

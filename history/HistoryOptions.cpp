@@ -27,13 +27,13 @@ std::unique_ptr<HistoryRecorder> OpenHistory(const HistoryOptions& options, std:
   failure->clear();
   if (!options.keep) return nullptr;
   const std::string path = options.path.empty() ? DefaultHistoryPath() : options.path;
+  const std::uint64_t limit = options.limitBytes ? options.limitBytes : kDefaultHistoryLimit;
   std::string reason;
-  std::optional<SqliteConnection> db = OpenHistoryForWriting(path, &reason);
-  if (!db) {
+  std::optional<SqliteConnection> db = OpenHistoryForWriting(path, &reason, HistoryPageSize(limit));
+  if (!db || !BoundWriteAheadLog(*db, limit, &reason)) {
     *failure = HistoryNotKeptText(path, reason);
     return nullptr;
   }
-  auto writer = std::make_unique<HistoryWriter>(
-      std::move(*db), options.limitBytes ? options.limitBytes : kDefaultHistoryLimit, std::move(onFailure));
+  auto writer = std::make_unique<HistoryWriter>(std::move(*db), limit, std::move(onFailure));
   return std::make_unique<HistoryRecorder>(std::move(writer), path, HostName(), options.version);
 }

@@ -3,6 +3,7 @@
 #include <span>
 #include <utility>
 
+#include "history/DiskRoom.h"
 #include "history/HistoryCommits.h"
 #include "history/SizeLimit.h"
 
@@ -117,16 +118,24 @@ void HistoryWriter::Run() {
   const bool ready = Prepare();
   std::vector<HistoryRecord> batch;
   batch.reserve(1024);
+  const char* file = sqlite3_db_filename(db_.get(), "main");
+  const std::string path = file ? file : "";
   while (queue_.Take(batch)) {
+    if (ready && !Failed()) {
+      if (const auto full = DiskNearlyFull(path)) Fail(*full);
+    }
     const bool committed = ready && !Failed() && WriteBatch(batch);
     if (committed) AnnounceHistoryCommit();
     Release(batch, committed);
     batch.clear();
     if (committed) {
       std::string reason;
-      if (!KeepWithinLimit(db_, limitBytes_, &reason)) Fail(reason);
+      std::int64_t unsent = 0;
+      if (!KeepWithinLimit(db_, limitBytes_, &unsent, &reason)) Fail(reason);
+      if (unsent > 0) AnnounceUnsentDropped(unsent);
     }
   }
+  if (ready && !Failed()) TruncateWriteAheadLog(db_);
 }
 
 bool HistoryWriter::WriteBatch(std::vector<HistoryRecord>& batch) {
