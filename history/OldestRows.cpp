@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -39,18 +39,23 @@ std::optional<Units> ChooseOldest(SqliteConnection& db, std::int64_t rows, const
                                   std::string* reason) {
   // A sweep row that is missing (gone with an older limit) leaves its exchanges a unit of their own.
   SqliteStatement scan(db,
-                       "SELECT e.id, e.sweep, s.id IS NULL OR s.outcome IS NOT NULL,"
-                       " e.sweep <= ?2 AND (SELECT max(x.id) FROM exchanges x WHERE x.sweep = e.sweep) <= ?1"
-                       " FROM exchanges e LEFT JOIN sweeps s ON s.id = e.sweep WHERE e.id <= ?3 ORDER BY e.id");
-  if (!scan) {
+                       "SELECT e.id, e.sweep, s.id IS NULL OR s.outcome IS NOT NULL"
+                       " FROM exchanges e LEFT JOIN sweeps s ON s.id = e.sweep WHERE e.id <= ?1 ORDER BY e.id");
+  SqliteStatement newest(db, "SELECT max(id) FROM exchanges WHERE sweep = ?1");
+  if (!scan || !newest) {
     *reason = db.LastError();
     return std::nullopt;
   }
-  scan.BindInteger(1, outbox.exchange);
-  scan.BindInteger(2, outbox.sweep);
-  scan.BindInteger(3, sentOnly ? outbox.exchange : kEveryId);
+  scan.BindInteger(1, sentOnly ? outbox.exchange : kEveryId);
+  // Sent: the broker has the sweep's message and every exchange of it.
+  auto sent = [&](std::int64_t sweep) {
+    newest.BindInteger(1, sweep);
+    const bool all = sweep <= outbox.sweep && newest.Step() == SQLITE_ROW && newest.Integer(0) <= outbox.exchange;
+    newest.Reset();
+    return all;
+  };
   Units units;
-  std::unordered_set<std::int64_t> chosen;
+  std::unordered_map<std::int64_t, bool> going;  // each sweep met: whether it goes
   std::int64_t taken = 0;
   int result = 0;
   while (taken < rows && (result = scan.Step()) == SQLITE_ROW) {
@@ -60,16 +65,12 @@ std::optional<Units> ChooseOldest(SqliteConnection& db, std::int64_t rows, const
       continue;
     }
     const std::int64_t sweep = scan.Integer(1);
-    if (chosen.count(sweep) != 0) {
-      ++taken;
-      continue;
+    const auto [at, first] = going.try_emplace(sweep, false);
+    if (first) {
+      at->second = scan.Integer(2) != 0 && (!sentOnly || sent(sweep));
+      if (at->second) units.sweeps.push_back(sweep);
     }
-    const bool ended = scan.Integer(2) != 0;
-    const bool sent = scan.Integer(3) != 0;
-    if (!ended || (sentOnly && !sent)) continue;
-    chosen.insert(sweep);
-    units.sweeps.push_back(sweep);
-    ++taken;
+    if (at->second) ++taken;
   }
   if (taken < rows && result != SQLITE_DONE) {
     *reason = db.LastError();
