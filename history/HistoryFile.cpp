@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,19 @@ enum class FileKind { Missing, Empty, Database, Other, Unreadable };
 struct Header {
   FileKind kind = FileKind::Other;
   std::string reason;
+  // Of a Database, as its first page says (the page a checkpoint last wrote; the log beside it
+  // may hold a newer one).
+  std::int64_t applicationId = 0;
+  std::int64_t userVersion = 0;
+  bool hasSchema = false;  // a table or index was ever made (its schema cookie is not 0)
 };
+
+// The big-endian 32-bit number at `offset` of the header.
+std::int64_t HeaderNumber(const std::array<unsigned char, 100>& bytes, std::size_t offset) {
+  const std::uint32_t value = (std::uint32_t{bytes[offset]} << 24) | (std::uint32_t{bytes[offset + 1]} << 16) |
+                              (std::uint32_t{bytes[offset + 2]} << 8) | std::uint32_t{bytes[offset + 3]};
+  return static_cast<std::int32_t>(value);
+}
 
 Header ReadHeader(const std::string& path) {
   Header header;
@@ -98,9 +111,82 @@ Header ReadHeader(const std::string& path) {
     return header;
   }
   // The marks of a history are in its header, or, until the first checkpoint, in its
-  // write-ahead log: SQLite reads them (Marked).
+  // write-ahead log: SQLite reads them there (Marked).
   header.kind = FileKind::Database;
+  header.hasSchema = HeaderNumber(bytes, 40) != 0;
+  header.userVersion = HeaderNumber(bytes, 60);
+  header.applicationId = HeaderNumber(bytes, 68);
   return header;
+}
+
+// Whether a write-ahead log is beside the file: a writer runs, or one was killed.
+bool HasLog(const std::string& path) {
+  struct stat status {};
+  return ::lstat((path + "-wal").c_str(), &status) == 0;
+}
+
+// What the header alone tells of a database: nothing wrong yet, or the reason it is no
+// history this program may open, said without SQLite ever opening it. A history's marks and
+// its tables are made in one transaction, both on the first page: a first page with tables
+// and without the marks is no history, whatever its log holds. One with neither may be a
+// history being made just now, its first page still in the log.
+std::optional<std::string> HeaderRefusal(const Header& header, bool forWriting) {
+  if (header.applicationId == kHistoryApplicationId) {
+    if (forWriting && header.userVersion > kHistorySchemaVersion)
+      return "made by a later version of the program (schema " + std::to_string(header.userVersion) + ")";
+    return std::nullopt;
+  }
+  if (header.applicationId != 0 || header.hasSchema) return std::string(kNotAHistory) + " (another program's database)";
+  return std::nullopt;
+}
+
+// Opens the database at `path` to read through its log, with a connection that can write
+// nothing: neither the database nor its log (a read-only connection never checkpoints).
+SqliteConnection OpenReadingTheLog(const std::string& path, std::string* reason) {
+  return SqliteConnection::Open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, reason);
+}
+
+// "file:" and the absolute path, for SQLite's URI parameters.
+std::string FileUri(const std::string& path) {
+  std::error_code error;
+  const std::string absolute = std::filesystem::absolute(path, error).string();
+  std::string uri = "file://";
+  for (const unsigned char c : absolute.empty() ? path : absolute) {
+    if (std::isalnum(c) || std::strchr("/._-~", c) != nullptr) {
+      uri += static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+bool MayWrite(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 &&
+         ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// A connection that reads the history and leaves nothing beside it that was not there. With a
+// log beside it (a writer runs, or was killed), one that reads through the log and never
+// checkpoints it. Without one, where the file and its folder may be written: an ordinary
+// connection kept from writing (query_only), whose close removes the log and index SQLite
+// made for it; no checkpoint has anything to copy then, so the file's bytes stay as they
+// were. Where this process may write neither the file nor its folder, it reads the file as it
+// is (immutable), and SQLite makes nothing beside it: no writer is at work without a log, and
+// one that began meanwhile writes to its log until its first checkpoint.
+SqliteConnection OpenLeavingNothing(const std::string& path, std::string* reason) {
+  if (HasLog(path)) return OpenReadingTheLog(path, reason);
+  if (MayWrite(path)) {
+    SqliteConnection db = SqliteConnection::Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, reason);
+    if (db && !db.Execute("PRAGMA query_only = ON", reason)) return {};
+    return db;
+  }
+  return SqliteConnection::Open(FileUri(path) + "?immutable=1",
+                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, reason);
 }
 
 // Whether the open database carries the history's marks; the reason when it does not.
@@ -183,6 +269,21 @@ std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, s
       *reason = header.reason;
       return std::nullopt;
     case FileKind::Database:
+      if (const auto refused = HeaderRefusal(header, true)) {
+        *reason = *refused;
+        return std::nullopt;
+      }
+      // Marks that may be only in the log are read there first, by a connection that cannot
+      // checkpoint it: another program's log stays as it was.
+      if (header.applicationId == 0 && HasLog(path)) {
+        SqliteConnection peek = OpenReadingTheLog(path, reason);
+        if (!peek) return std::nullopt;
+        sqlite3_busy_timeout(peek.get(), kHistoryBusyMilliseconds);
+        const auto tables = peek.QueryInteger("SELECT count(*) FROM sqlite_schema", reason);
+        if (!tables) return std::nullopt;
+        if (!(*tables == 0 && peek.QueryInteger("PRAGMA application_id") == 0) && !Marked(peek, true, reason))
+          return std::nullopt;
+      }
       break;
     case FileKind::Missing: {
       const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -233,7 +334,15 @@ std::optional<SqliteConnection> OpenHistoryForReading(const std::string& path, s
     *reason = header.reason;
     return std::nullopt;
   }
-  SqliteConnection db = SqliteConnection::Open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, reason);
+  if (const auto refused = HeaderRefusal(header, false)) {
+    *reason = *refused;
+    return std::nullopt;
+  }
+  if (header.applicationId != kHistoryApplicationId && !HasLog(path)) {
+    *reason = kNotAHistory;
+    return std::nullopt;
+  }
+  SqliteConnection db = OpenLeavingNothing(path, reason);
   if (!db) return std::nullopt;
   sqlite3_busy_timeout(db.get(), kHistoryBusyMilliseconds);
   if (!Marked(db, false, reason)) return std::nullopt;

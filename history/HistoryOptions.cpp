@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "history/HistoryFile.h"
+#include "history/HistoryPathKind.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryWriter.h"
 #include "history/SizeLimit.h"
@@ -28,8 +29,10 @@ std::unique_ptr<HistoryRecorder> OpenHistory(const HistoryOptions& options, std:
   if (!options.keep) return nullptr;
   const std::string path = options.path.empty() ? DefaultHistoryPath() : options.path;
   const std::uint64_t limit = options.limitBytes ? options.limitBytes : kDefaultHistoryLimit;
-  std::string reason;
-  std::optional<SqliteConnection> db = OpenHistoryForWriting(path, &reason, HistoryPageSize(limit));
+  // A FIFO or a device is refused before it is opened, here and by the lab's publisher.
+  std::string reason = NotAHistoryFile(path);
+  std::optional<SqliteConnection> db =
+      reason.empty() ? OpenHistoryForWriting(path, &reason, HistoryPageSize(limit)) : std::nullopt;
   if (!db || !BoundWriteAheadLog(*db, limit, &reason)) {
     *failure = HistoryNotKeptText(path, reason);
     return nullptr;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 std::int64_t WallClockNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -36,6 +37,21 @@ std::string LocalClockText(std::int64_t ns) {
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);
   return text;
 }
+
+namespace {
+
+// Seconds past these no longer fit the history's clock (signed 64-bit nanoseconds, 1677 to
+// 2262): a time beyond them stands for the clock's earliest or latest.
+constexpr std::int64_t kLatestSecond = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
+constexpr std::int64_t kEarliestSecond = std::numeric_limits<std::int64_t>::min() / 1'000'000'000;
+
+std::int64_t ClampedNs(std::int64_t seconds, std::int64_t fractionNs) {
+  if (seconds >= kLatestSecond) return std::numeric_limits<std::int64_t>::max();
+  if (seconds < kEarliestSecond) return std::numeric_limits<std::int64_t>::min();
+  return seconds * 1'000'000'000 + fractionNs;
+}
+
+}  // namespace
 
 std::optional<std::int64_t> ParseIsoTime(const std::string& text) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -74,7 +90,9 @@ std::optional<std::int64_t> ParseIsoTime(const std::string& text) {
       }
     }
   }
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (year < 1000 || !date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
   std::tm parts{};
   parts.tm_year = year - 1900;
   parts.tm_mon = month - 1;
@@ -82,7 +100,7 @@ std::optional<std::int64_t> ParseIsoTime(const std::string& text) {
   parts.tm_hour = hour;
   parts.tm_min = minute;
   parts.tm_sec = second;
-  std::time_t seconds = 0;
+  std::int64_t seconds = 0;
   if (at == text.size()) {
     parts.tm_isdst = -1;  // local time, with or without summer time as it was then
     seconds = std::mktime(&parts);
@@ -95,12 +113,13 @@ std::optional<std::int64_t> ParseIsoTime(const std::string& text) {
       if (!take('+') && !take('-')) return std::nullopt;
       int zoneHours = 0, zoneMinutes = 0;
       if (!digits(2, zoneHours)) return std::nullopt;
-      take(':');
-      if (at < text.size() && !digits(2, zoneMinutes)) return std::nullopt;
+      const bool colon = take(':');
+      if ((colon || at < text.size()) && !digits(2, zoneMinutes)) return std::nullopt;
+      if (zoneHours > 23 || zoneMinutes > 59) return std::nullopt;
       offset = (zoneHours * 60 + zoneMinutes) * 60 * (west ? -1 : 1);
     }
     if (at != text.size()) return std::nullopt;
     seconds = timegm(&parts) - offset;
   }
-  return static_cast<std::int64_t>(seconds) * 1'000'000'000 + fractionNs;
+  return ClampedNs(seconds, fractionNs);
 }

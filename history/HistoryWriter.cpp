@@ -5,6 +5,7 @@
 
 #include "history/DiskRoom.h"
 #include "history/HistoryCommits.h"
+#include "history/LeftOpen.h"
 #include "history/SizeLimit.h"
 
 namespace {
@@ -97,6 +98,10 @@ bool HistoryWriter::Prepare() {
   }
   if (check.Text(0) != "ok") {
     Fail("the file is damaged (" + std::string(check.Text(0)) + ")");
+    return false;
+  }
+  if (std::string reason; !EndLeftOpen(db_.get(), &reason)) {
+    Fail(reason);
     return false;
   }
   insertExchange_ =
@@ -227,7 +232,7 @@ bool HistoryWriter::Apply(HistoryRecord& record) {
     const bool done = s.Step() == SQLITE_DONE;
     s.Reset();
     if (done) session_ = sqlite3_last_insert_rowid(db_.get());
-    return done;
+    return done && KeepSessionProcess(db_.get(), session_, nullptr);
   }
   if (auto* end = std::get_if<SessionEndRecord>(&record)) {
     SqliteStatement& s = endSession_;

@@ -17,15 +17,22 @@ bool ParseSweepId(const std::string& text, std::int64_t& value) {
   return error == std::errc() && end == text.data() + text.size() && value > 0;
 }
 
+const ArgumentOption* OptionNamed(const std::vector<ArgumentOption>& options, const std::string& word) {
+  for (const ArgumentOption& option : options)
+    if (word == option.name) return &option;
+  return nullptr;
+}
+
 // The filters of `export`, into `into`.
 std::vector<ArgumentOption> ExportOptions(HistoryArguments& into) {
   ExchangeFilter& filter = into.filter;
   const auto time = [](const char* name, std::optional<std::int64_t>& bound) {
-    return Expecting(name, "an ISO 8601 time such as 2026-12-12T14:03:00", [&bound](const std::string& value) {
-      const auto when = ParseIsoTime(value);
-      if (when) bound = *when;
-      return when.has_value();
-    });
+    return Expecting(name, "a date and time that exist, years 1000 to 9999, such as 2026-12-12T14:03:00+01:00",
+                     [&bound](const std::string& value) {
+                       const auto when = ParseIsoTime(value);
+                       if (when) bound = *when;
+                       return when.has_value();
+                     });
   };
   return {
       {"--sensor", "S", "",
@@ -66,10 +73,18 @@ ParsedHistoryArguments ParseHistoryArguments(const std::vector<std::string>& wor
   if (arguments.command == "sweeps") {
     parsed.error = ParseArguments({}, rest, kUnexpected);
   } else if (arguments.command == "export") {
-    // The filters, each with its value, then FILE.
-    const bool withFile = rest.size() % 2 == 1;
-    parsed.error = ParseArguments(ExportOptions(arguments),
-                                  std::vector<std::string>(rest.begin(), rest.end() - (withFile ? 1 : 0)), kUnexpected);
+    // The filters, each with its value, then FILE: a filter's name as the last word is a
+    // filter without its value, never FILE.
+    const std::vector<ArgumentOption> options = ExportOptions(arguments);
+    std::size_t filters = 0;
+    while (filters < rest.size()) {
+      const ArgumentOption* option = OptionNamed(options, rest[filters]);
+      if (!option) break;
+      filters += option->value.empty() ? 1 : 2;
+    }
+    const bool withFile = filters + 1 == rest.size();
+    parsed.error =
+        ParseArguments(options, std::vector<std::string>(rest.begin(), rest.end() - (withFile ? 1 : 0)), kUnexpected);
     if (parsed.error.empty() && !withFile) parsed.error = "export needs one FILE (- for standard output)";
     if (parsed.error.empty()) arguments.file = rest.back();
   } else if (arguments.command == "sweep-file") {

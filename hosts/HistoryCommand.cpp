@@ -10,7 +10,6 @@
 #include "hosts/HistoryArguments.h"
 #include "hosts/HistoryOutput.h"
 #include "hosts/HistoryRows.h"
-#include "platform/Files.h"
 #include "platform/Format.h"
 #include "reports/SensorBlock.h"
 
@@ -32,6 +31,10 @@ struct Teller {
   }
 };
 
+std::string CannotWrite(const std::string& file, const HistoryOutput& output) {
+  return "cannot write " + file + ": " + output.Why();
+}
+
 // Writes every row that `forEach` reads, each as `append` writes it, into `output`; 1 when the
 // history could not be read, 4 when the output could not be written (said only when
 // `lostFile` names it).
@@ -48,7 +51,7 @@ int WriteRows(HistoryOutput& output, const ForEach& forEach, const Append& appen
       &reason);
   if (!read) return tell.Says(reason, kCannotRead);
   if (output.Finish()) return kDone;
-  return lostFile ? tell.Says("cannot write " + *lostFile, kOutputLost) : kOutputLost;
+  return lostFile ? tell.Says(CannotWrite(*lostFile, output), kOutputLost) : kOutputLost;
 }
 
 int Sweeps(SqliteConnection& db, const Teller& tell) {
@@ -60,6 +63,7 @@ int Sweeps(SqliteConnection& db, const Teller& tell) {
 
 int Export(SqliteConnection& db, const HistoryArguments& arguments, const Teller& tell) {
   HistoryOutput output(arguments.file);
+  if (!output.Ready()) return tell.Says(CannotWrite(arguments.file, output), kOutputLost);
   output.Write(ExchangeCsvHeader());
   return WriteRows<ExchangeRow>(
       output,
@@ -86,14 +90,10 @@ int SweepFile(SqliteConnection& db, std::int64_t sweep, const std::string& file,
     AppendSweepBlock(text, sensor, frame.data());
   }
   MakeUpper(text);
-  if (file == "-") {
-    HistoryOutput output("-");
-    output.Write(text);
-    return output.Finish() ? kDone : kOutputLost;
-  }
-  if (const auto written = WriteWholeFile(file, text); !written)
-    return tell.Says("cannot write " + file + ": " + written.error().text, kOutputLost);
-  return kDone;
+  HistoryOutput output(file);
+  output.Write(text);
+  if (output.Finish()) return kDone;
+  return file == "-" ? kOutputLost : tell.Says(CannotWrite(file, output), kOutputLost);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "hosts/HistoryRows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
 #include "history/HistoryTime.h"
+#include "platform/Utf8Text.h"
 
 namespace {
 
@@ -15,8 +17,12 @@ void AppendNumber(std::string& text, std::int64_t value) {
   text.append(digits, end);
 }
 
-// A CSV field, quoted when it holds a comma, a quote or a line end (RFC 4180).
-void AppendField(std::string& text, std::string_view field) {
+// A CSV field, quoted when it holds a comma, a quote or a line end (RFC 4180). The file is
+// UTF-8: bytes that are not (a device path as the system named it) are written as U+FFFD.
+void AppendField(std::string& text, std::string_view raw) {
+  const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string valid = ascii ? std::string() : ValidUtf8(std::string(raw));
+  const std::string_view field = ascii ? raw : std::string_view(valid);
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
     text.append(field);
     return;

@@ -141,7 +141,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<SimDevice> simulator;
   if (options.simulate) {
     std::string reason;
-    simulator = SimDevice::Start(SimOptions{}, &reason);
+    SimOptions device;
+    device.keepSent = false;
+    simulator = SimDevice::Start(device, &reason);
     if (!simulator) {
       std::cerr << title << ": --simulate: " << reason << std::endl;
       return 1;

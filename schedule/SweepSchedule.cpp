@@ -1,5 +1,7 @@
 #include "schedule/SweepSchedule.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "history/HistoryTime.h"
@@ -20,8 +22,9 @@ std::optional<std::chrono::seconds> ParseRepeatInterval(const std::string& text)
     unit = 3600;
   else if (!suffix.empty() && suffix != "s")
     return std::nullopt;
-  if (number * unit < 1) return std::nullopt;
-  return std::chrono::seconds(number * unit);
+  const std::chrono::seconds interval(number * unit);
+  if (interval < std::chrono::seconds(1) || interval > kLongestRepeatInterval) return std::nullopt;
+  return interval;
 }
 
 RepeatPlan& RepeatPlan::Process() {
@@ -101,23 +104,34 @@ void SweepSchedule::SweepTakenOver() {
 void SweepSchedule::PlanNext() {
   const auto now = Runtime::Current().GetClock().Now();
   const auto due = startedAt_ + every_;
-  if (due <= now) {
-    // A sweep longer than the interval is followed at once by the next (on the next turn of
-    // the loop, after what its end set going).
-    window_.SetTimer(kRepeatTimer, 1);
-  } else {
-    window_.SetTimer(kRepeatTimer,
-                     static_cast<UINT>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()));
-  }
+  due_ = due;
+  ArmTimer(now);
   const std::int64_t nextNs =
       WallClockNs() +
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(due - now, decltype(due - now){})).count();
   ShowProgress("next at " + LocalClockText(nextNs));
 }
 
+void SweepSchedule::ArmTimer(std::chrono::steady_clock::time_point now) {
+  if (due_ <= now) {
+    // A sweep longer than the interval is followed at once by the next (on the next turn of
+    // the loop, after what its end set going).
+    window_.SetTimer(kRepeatTimer, 1);
+    return;
+  }
+  // A timer holds 32 bits of milliseconds (49.7 days): a longer wait is a chain of shorter ones.
+  const auto wait = std::min(std::chrono::ceil<std::chrono::milliseconds>(due_ - now), kLongestTimerWait);
+  window_.SetTimer(kRepeatTimer, static_cast<UINT>(wait.count()));
+}
+
 void SweepSchedule::OnTimer() {
   window_.KillTimer(kRepeatTimer);
   if (finished_ || awaitingPort_) return;
+  const auto now = Runtime::Current().GetClock().Now();
+  if (now < due_) {
+    ArmTimer(now);
+    return;
+  }
   StartSweep();
 }
 

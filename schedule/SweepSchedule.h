@@ -23,6 +23,10 @@
 
 class CWnd;
 
+// The longest single wait of the schedule's timer: a day, well within a timer's 32 bits of
+// milliseconds.
+constexpr std::chrono::milliseconds kLongestTimerWait = std::chrono::hours(24);
+
 // Timer id of the schedule on the main window (1 and 2 are the request's and the sweep's, 3 the
 // port's retry of a busy device).
 constexpr UINT_PTR kRepeatTimer = 4;
@@ -33,7 +37,10 @@ constexpr UINT_PTR kRepeatTimer = 4;
 constexpr UINT WM_REPEAT_SWEEPS = WM_USER + 1011;
 constexpr LPARAM kRepeatEndsProgram = LPARAM{1} << 31;
 
-// `--every DURATION`: "90", "90s", "10m", "2h"; at least a second. nullopt otherwise.
+// The longest `--every`: 366 days.
+constexpr std::chrono::seconds kLongestRepeatInterval = std::chrono::hours(8784);
+
+// `--every DURATION`: "90", "90s", "10m", "2h"; from a second to 366 days. nullopt otherwise.
 std::optional<std::chrono::seconds> ParseRepeatInterval(const std::string& text);
 
 // What the command line asked for; every is 0 when no schedule was asked for.
@@ -77,6 +84,8 @@ class SweepSchedule {
  private:
   void StartSweep();
   void PlanNext();
+  // Arms the timer toward due_, in steps a window timer can hold.
+  void ArmTimer(std::chrono::steady_clock::time_point now);
   void Stop();
   void ShowProgress(const std::string& next);
   void PrintLine(SweepOutcome outcome, std::optional<std::int64_t> id, int frames) const;
@@ -90,6 +99,7 @@ class SweepSchedule {
   unsigned started_ = 0;                               // sweeps started so far
   std::int64_t startedNs_ = 0;                         // when the running (or last) sweep started, wall clock
   std::chrono::steady_clock::time_point startedAt_{};  // the same, by the window's clock
+  std::chrono::steady_clock::time_point due_{};        // when the next sweep starts, by the window's clock
   bool owns_ = false;
   bool awaitingPort_ = false;
   bool finished_ = false;

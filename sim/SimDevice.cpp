@@ -161,13 +161,15 @@ void SimDevice::Serve() {
   }
 }
 
+std::size_t SimDevice::LogEntry(SentFrame frame) {
+  if (!options_.keepSent) return kNotLogged;
+  std::lock_guard lock(sentMutex_);
+  sent_.push_back(std::move(frame));
+  return sent_.size() - 1;
+}
+
 bool SimDevice::Reply(int sensor, unsigned requestNumber) {
-  std::size_t entry;
-  {
-    std::lock_guard lock(sentMutex_);
-    entry = sent_.size();
-    sent_.push_back({sensor, requestNumber, {}});
-  }
+  const std::size_t entry = LogEntry({sensor, requestNumber, {}});
   if (!Pause(options_.replyDelay)) return false;
   const std::vector<std::uint8_t> reply = ReplyFor(sensor, requestNumber);
   std::size_t first = reply.size();
@@ -179,20 +181,16 @@ bool SimDevice::Reply(int sensor, unsigned requestNumber) {
 }
 
 bool SimDevice::SendStrayByte() {
-  std::size_t entry;
-  {
-    std::lock_guard lock(sentMutex_);
-    entry = sent_.size();
-    sent_.push_back({kStray, 0, {}});
-  }
+  const std::size_t entry = LogEntry({kStray, 0, {}});
   return WriteLogged(entry, &kStrayByte, 1);
 }
 
 // Logs the bytes first, so that a reader who has them finds them in Sent(); what could not be
 // written is taken out of the log again.
 bool SimDevice::WriteLogged(std::size_t entry, const std::uint8_t* bytes, std::size_t count) {
-  std::size_t logged;
-  {
+  const bool logging = entry != kNotLogged;
+  std::size_t logged = 0;
+  if (logging) {
     std::lock_guard lock(sentMutex_);
     std::vector<std::uint8_t>& log = sent_[entry].bytes;
     logged = log.size();
@@ -207,12 +205,16 @@ bool SimDevice::WriteLogged(std::size_t entry, const std::uint8_t* bytes, std::s
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno == EAGAIN && WaitWritable()) continue;
-    std::lock_guard lock(sentMutex_);
-    sent_[entry].bytes.resize(logged + done);
+    if (logging) {
+      std::lock_guard lock(sentMutex_);
+      sent_[entry].bytes.resize(logged + done);
+    }
     return false;
   }
-  std::lock_guard lock(sentMutex_);
-  sent_[entry].writtenAt = Clock::now();
+  if (logging) {
+    std::lock_guard lock(sentMutex_);
+    sent_[entry].writtenAt = Clock::now();
+  }
   return true;
 }
 

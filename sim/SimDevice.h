@@ -45,6 +45,10 @@ struct SimOptions {
   std::chrono::milliseconds idleEvery{0};
   // Seeds the noise sensors.
   std::uint32_t seed = 1;
+  // Keep every reply for Sent(), as a test compares them. A device that serves a bench for
+  // days keeps none: the log grows by a frame's bytes at every reply (some 150 KB a minute of
+  // back-to-back sweeps).
+  bool keepSent = true;
 };
 
 struct SentFrame {
@@ -81,7 +85,7 @@ class SimDevice {
   // Every reply and stray byte so far, in order. A reply's entry appears, with no bytes yet,
   // as soon as the device takes the request; its bytes are added just before each write, so
   // whoever has received bytes finds them here. Bytes a stopped write could not deliver are
-  // taken out again.
+  // taken out again. Empty unless `keepSent`.
   std::vector<SentFrame> Sent() const;
 
   // Stops serving and closes the pseudo-terminal, as an adapter pulled out. Returns once the
@@ -94,6 +98,8 @@ class SimDevice {
   void Serve();
   bool Reply(int sensor, unsigned requestNumber);
   bool SendStrayByte();
+  // The entry of Sent() a reply is logged in; kNotLogged without `keepSent`.
+  std::size_t LogEntry(SentFrame frame);
   bool WriteLogged(std::size_t entry, const std::uint8_t* bytes, std::size_t count);
   bool WaitWritable();
   bool Pause(std::chrono::milliseconds length);
@@ -104,6 +110,7 @@ class SimDevice {
   FileDescriptor terminal_;
   FileDescriptor wake_;
   std::thread worker_;
+  static constexpr std::size_t kNotLogged = static_cast<std::size_t>(-1);
   mutable std::mutex sentMutex_;
   std::vector<SentFrame> sent_;
   std::mutex unplugMutex_;

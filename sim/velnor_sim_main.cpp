@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  const std::unique_ptr<SimDevice> device = SimDevice::Start(parsed.commandLine.options, &error);
+  SimOptions options = parsed.commandLine.options;
+  options.keepSent = false;  // nobody reads the log of a device that serves another program
+  const std::unique_ptr<SimDevice> device = SimDevice::Start(options, &error);
   if (!device) {
     std::cerr << program << ": " << error << std::endl;
     return 1;

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include "history/HistoryFile.h"
+#include "history/HistoryPathKind.h"
 #include "history/HistoryQueries.h"
+#include "history/LeftOpen.h"
 
 namespace {
 
@@ -69,6 +71,8 @@ std::unique_ptr<LabOutbox> LabOutbox::Open(const std::string& path, const std::s
     if (error) *error = path + ": " + what + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
     return nullptr;
   };
+  // SQLite would open a FIFO and wait for a writer, and the publisher with it, for ever.
+  if (const std::string why = NotAHistoryFile(path); !why.empty()) return fail(nullptr, why);
   if (sqlite3_open_v2(path.c_str(), &outbox->reader_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return fail(outbox->reader_, "cannot be read");
   sqlite3_busy_timeout(outbox->reader_, kBusyTimeoutMs);
@@ -89,6 +93,7 @@ std::unique_ptr<LabOutbox> LabOutbox::Open(const std::string& path, const std::s
       !Prepare(r, "SELECT count(*) FROM exchanges WHERE sweep = ?1 AND outcome = 'frame'", &outbox->frames_) ||
       !Prepare(r, "SELECT 1 FROM exchanges WHERE id > ?1 AND sweep = ?2 LIMIT 1", &outbox->behind_) ||
       !Prepare(r, "PRAGMA data_version", &outbox->dataVersion_) ||
+      !Prepare(r, "SELECT session FROM sweeps WHERE id = ?1", &outbox->sessionOf_) ||
       !Prepare(outbox->writer_,
                "INSERT INTO lab_acknowledged (broker, bench, exchange, sweep) VALUES (?1, ?2, ?3, ?4)"
                " ON CONFLICT (broker, bench) DO UPDATE SET exchange = excluded.exchange, sweep = excluded.sweep",
@@ -109,7 +114,7 @@ std::unique_ptr<LabOutbox> LabOutbox::Open(const std::string& path, const std::s
 }
 
 LabOutbox::~LabOutbox() {
-  for (sqlite3_stmt* statement : {exchanges_, sweeps_, frames_, behind_, save_, dataVersion_})
+  for (sqlite3_stmt* statement : {exchanges_, sweeps_, frames_, behind_, save_, dataVersion_, sessionOf_})
     sqlite3_finalize(statement);
   sqlite3_close(reader_);
   sqlite3_close(writer_);
@@ -152,7 +157,10 @@ LabOutbox::Batch LabOutbox::Ready(const Marks& after, std::size_t limit) {
     sqlite3_bind_int64(sweeps_, 1, after.sweep);
     sqlite3_bind_int64(sweeps_, 2, static_cast<sqlite3_int64>(room));
     while (sqlite3_step(sweeps_) == SQLITE_ROW) {
-      if (sqlite3_column_type(sweeps_, 4) == SQLITE_NULL) break;
+      if (sqlite3_column_type(sweeps_, 4) == SQLITE_NULL) {
+        batch.runningSweep = sqlite3_column_int64(sweeps_, 0);
+        break;
+      }
       LabSweep row;
       row.id = sqlite3_column_int64(sweeps_, 0);
       // An exchange of this sweep not yet taken keeps the sweep back.
@@ -176,6 +184,19 @@ LabOutbox::Batch LabOutbox::Ready(const Marks& after, std::size_t limit) {
   }
   Execute(reader_, "COMMIT");
   return batch;
+}
+
+bool LabOutbox::EndIfAbandoned(std::int64_t sweep) {
+  std::int64_t session = 0;
+  {
+    Reset reset(sessionOf_);
+    sqlite3_bind_int64(sessionOf_, 1, sweep);
+    if (sqlite3_step(sessionOf_) != SQLITE_ROW) return false;
+    session = sqlite3_column_int64(sessionOf_, 0);
+  }
+  if (SessionRuns(reader_, session)) return false;
+  const std::optional<int> ended = EndLeftOpen(writer_, nullptr);
+  return ended && *ended > 0;
 }
 
 std::int64_t LabOutbox::DataVersion() {

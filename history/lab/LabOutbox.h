@@ -28,6 +28,7 @@ class LabOutbox {
   struct Batch {
     std::vector<ExchangeEntry> exchanges;
     std::vector<LabSweep> sweeps;
+    std::int64_t runningSweep = 0;  // the first sweep after them that has no outcome yet, or 0
   };
 
   // Opens the history at `path` for the broker `brokerKey` and bench `bench`, making the lab's
@@ -52,6 +53,9 @@ class LabOutbox {
   Batch Ready(const Marks& after, std::size_t limit);
   // Changes whenever another connection has committed to the history since the last call.
   std::int64_t DataVersion();
+  // Ends what a program that no longer runs left open when the running sweep `sweep` is its
+  // (LeftOpen.h): true when it was, and the sweep has its outcome now.
+  bool EndIfAbandoned(std::int64_t sweep);
 
  private:
   LabOutbox() = default;
@@ -64,6 +68,7 @@ class LabOutbox {
   sqlite3_stmt* behind_ = nullptr;
   sqlite3_stmt* save_ = nullptr;
   sqlite3_stmt* dataVersion_ = nullptr;
+  sqlite3_stmt* sessionOf_ = nullptr;
   std::string broker_;
   std::string bench_;
   Marks acknowledged_;

@@ -67,6 +67,7 @@ void LabPublisher::Run() {
   }
   LabOutbox::Marks marks = outbox_->Acknowledged();
   Steady::time_point lastSave = Steady::now();
+  Steady::time_point lastRunningCheck = lastSave;
   std::vector<int> mids;
   for (;;) {
     bool woken = false;
@@ -89,6 +90,11 @@ void LabPublisher::Run() {
     if (const std::int64_t version = outbox_->DataVersion(); version != dataVersion_) {
       dataVersion_ = version;
       woken = true;
+    }
+    // A sweep whose program was killed would keep every later sweep back for ever.
+    if (runningSweep_ != 0 && Steady::now() - lastRunningCheck >= settings_.checkRunning) {
+      lastRunningCheck = Steady::now();
+      if (outbox_->EndIfAbandoned(runningSweep_)) woken = true;
     }
     if (woken || moreReady_) SendReady();
     const Steady::time_point now = Steady::now();
@@ -124,6 +130,7 @@ void LabPublisher::SendReady() {
     return;
   }
   LabOutbox::Batch batch = outbox_->Ready(sent_, room);
+  runningSweep_ = batch.runningSweep;
   moreReady_ = batch.exchanges.size() + batch.sweeps.size() == room;
   auto hand = [&](bool sweep, std::int64_t id, const std::string& topic, const std::string& payload) {
     const std::optional<int> mid = send_(topic, payload);

@@ -33,6 +33,9 @@ class LabPublisher {
     std::chrono::milliseconds poll{200};
     std::chrono::milliseconds saveEvery{100};
     std::chrono::milliseconds retryOpen{200};
+    // How often a sweep that keeps the rest back is looked at: is the program that runs it
+    // still running?
+    std::chrono::milliseconds checkRunning{1000};
   };
   // Hands one message to the broker's client: its mid, or nullopt when refused.
   using Send = std::function<std::optional<int>(const std::string& topic, const std::string& payload)>;
@@ -90,6 +93,7 @@ class LabPublisher {
   LabOutbox::Marks sent_;
   std::int64_t dataVersion_ = -1;
   bool moreReady_ = true;
+  std::int64_t runningSweep_ = 0;  // the sweep without an outcome that keeps the rest back
 
   std::thread thread_;
 };

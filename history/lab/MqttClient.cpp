@@ -1,6 +1,8 @@
 #include "history/lab/MqttClient.h"
 
 #include <mosquitto.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -65,6 +67,27 @@ std::string ErrorText(int rc, int savedErrno) {
     default:
       return mosquitto_strerror(rc);
   }
+}
+
+// The library's TLS handshake takes a connection that failed for one still under way and tries
+// again at every turn of its loop, at once, saying nothing: a TLS connection's own result is
+// read here before the library goes on. nullopt while the connection is under way (waits up
+// to `waitMs` for it), "" once it is made, or why it failed. On loopback a refusal comes
+// within the library's connect, whose errno (`connectErrno`) then says it.
+std::optional<std::string> ConnectionOutcome(int fd, int waitMs, int connectErrno) {
+  if (fd < 0) return ErrorText(MOSQ_ERR_NO_CONN, 0);
+  pollfd writable{fd, POLLOUT, 0};
+  const int ready = ::poll(&writable, 1, waitMs);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return std::nullopt;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  if (error != 0) return ErrorText(MOSQ_ERR_ERRNO, error);
+  sockaddr_storage peer{};
+  length = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) return std::string();
+  const bool said = connectErrno != 0 && connectErrno != EINPROGRESS && connectErrno != EAGAIN;
+  return said ? ErrorText(MOSQ_ERR_ERRNO, connectErrno) : ErrorText(MOSQ_ERR_CONN_LOST, 0);
 }
 
 }  // namespace
@@ -151,6 +174,8 @@ void MqttClient::Run() {
   mosquitto* m = mosq_.get();
   bool attempted = false;
   bool socketUp = false;
+  bool tcpPending = false;  // a TLS connection whose TCP connection is under way
+  int connectErrno = 0;
   retry_ = settings_.firstRetry;
   for (;;) {
     {
@@ -172,12 +197,25 @@ void MqttClient::Run() {
       const int savedErrno = errno;
       connecting.unlock();
       attempted = true;
+      connectErrno = savedErrno;
       if (rc != MOSQ_ERR_SUCCESS) {
         Failed(ErrorText(rc, savedErrno));
         WaitBeforeRetry();
         continue;
       }
       socketUp = true;
+      tcpPending = settings_.broker.tls;
+    }
+    if (tcpPending) {
+      const std::optional<std::string> outcome = ConnectionOutcome(mosquitto_socket(m), kLoopWaitMs, connectErrno);
+      if (!outcome) continue;
+      tcpPending = false;
+      if (!outcome->empty()) {
+        socketUp = false;
+        Failed(*outcome);
+        WaitBeforeRetry();
+        continue;
+      }
     }
     lostErrno_ = 0;
     const int rc = mosquitto_loop(m, kLoopWaitMs, 1);

@@ -52,9 +52,31 @@ TEST_F(SweepScheduleTest, ASweepLongerThanTheIntervalIsFollowedAtOnceAndStopEnds
   });
 }
 
+TEST_F(SweepScheduleTest, AnIntervalPastWhatOneTimerHoldsIsWaitedInFull) {
+  // 49.7 days is just past a timer's 32 bits of milliseconds, 1200 h far past them.
+  for (const std::chrono::seconds every : {std::chrono::seconds(4294975), std::chrono::seconds(1200h)}) {
+    SCOPED_TRACE(every.count());
+    Run([&](CMainDlg& dlg) {
+      const auto start = clock_.Now();
+      dlg.SendMessage(WM_REPEAT_SWEEPS, static_cast<WPARAM>(every.count()), 2);
+      ASSERT_TRUE(dlg.m_pSchedule);
+      runtime_.PumpUntil([&] { return dlg.m_bSweepMode == 0; }, start + 10s);
+      runtime_.PumpUntil([&] { return dlg.m_bSweepMode != 0; }, start + every + 1h);
+      EXPECT_EQ(clock_.Now() - start, every) << "the second sweep starts one interval after the first";
+      runtime_.PumpUntil([&] { return dlg.m_pSchedule->Finished(); }, start + every + 1h);
+      EXPECT_TRUE(dlg.m_pSchedule->Finished());
+    });
+  }
+}
+
 TEST(RepeatInterval, ParsesAsTheCommandLineSays) {
   EXPECT_EQ(ParseRepeatInterval("2s"), 2s);
-  EXPECT_FALSE(ParseRepeatInterval("0"));
+  EXPECT_EQ(ParseRepeatInterval("8784h"), 8784h);
+  EXPECT_EQ(ParseRepeatInterval("527040m"), 8784h);
+  EXPECT_EQ(ParseRepeatInterval("31622400"), 8784h);
+  EXPECT_EQ(ParseRepeatInterval("4294975"), std::chrono::seconds(4294975));
+  for (const char* bad : {"0", "0s", "8785h", "527041m", "31622401", "31622401s", "999999999h"})
+    EXPECT_FALSE(ParseRepeatInterval(bad)) << bad;
 }
 
 }  // namespace

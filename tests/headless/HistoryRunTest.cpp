@@ -440,6 +440,13 @@ TEST_F(HistoryRun, EveryTwoSecondsThreeSweepsThreeLinesAndNoBox) {
   EXPECT_LT(*gap, 12000);
 }
 
+TEST_F(HistoryRun, TheLongestIntervalIsTaken) {
+  // 366 days: the first sweep runs at once (silent here: no port), and the run ends after it.
+  const Outcome run = RunScript("", {"--every", "8784h", "--sweeps", "1", "--history", History().string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.out, "sweep: ").size(), 1u) << run.out;
+}
+
 TEST_F(HistoryRun, BadArgumentsAndUnreadableHistories) {
   struct Case {
     std::vector<std::string> arguments;
@@ -452,6 +459,8 @@ TEST_F(HistoryRun, BadArgumentsAndUnreadableHistories) {
       {{"--headless", "--every", "0"}, 2},
       {{"--headless", "--every", "2d"}, 2},
       {{"--headless", "--every", ""}, 2},
+      {{"--headless", "--every", "8785h", "--sweeps", "1"}, 2},     // a day past 366 days
+      {{"--headless", "--every", "31622401", "--sweeps", "1"}, 2},  // a second past
       {{"--headless", "--history-limit", "12Q"}, 2},
       {{"--headless", "--every", "1", "--sweeps", "0"}, 2},
       {{"history", "bogus"}, 2},

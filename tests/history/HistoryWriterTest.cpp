@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -218,7 +219,12 @@ TEST(HistoryWords, SizesIntervalsAndTimes) {
   ::tzset();
   EXPECT_EQ(ParseIsoTime("2026-12-12T14:03:00"), 1797084180000000000) << "local time";
   EXPECT_EQ(ParseIsoTime("2026-12-12"), 1797033600000000000);
-  for (const char* bad : {"", "2026", "2026-13-01", "2026-12-12T25:00", "2026-12-12T14:03:00X", "yesterday"})
+  EXPECT_EQ(ParseIsoTime("9999-12-31T00:00Z"), std::numeric_limits<std::int64_t>::max()) << "the clock's latest";
+  EXPECT_EQ(ParseIsoTime("1000-01-01T00:00Z"), std::numeric_limits<std::int64_t>::min()) << "the clock's earliest";
+  EXPECT_EQ(ParseIsoTime("2262-04-11T23:47:16.854775807Z"), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(ParseIsoTime("2262-04-11T23:47:15Z"), 9223372035000000000);
+  for (const char* bad : {"", "2026", "2026-13-01", "2026-12-12T25:00", "2026-12-12T14:03:00X", "yesterday",
+                          "2026-02-29", "2026-02-31", "0999-12-31", "2026-12-12T14:03+99:99", "2026-12-12T14:03+01:"})
     EXPECT_FALSE(ParseIsoTime(bad)) << bad;
 }
 

@@ -1,6 +1,13 @@
 // The program itself with --mqtt, headless, against a real broker: its `mqtt:` lines, the will
 // when it is killed, the arguments it refuses, and requests from the broker.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <fstream>
 #include <future>
@@ -21,6 +28,46 @@ namespace {
 
 using std::chrono::milliseconds;
 constexpr milliseconds kPatience{20'000};
+
+// A loopback port that takes each connection and resets it at once.
+class ClosingListener {
+ public:
+  ClosingListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        pollfd readable{fd_, POLLIN, 0};
+        if (::poll(&readable, 1, 50) <= 0) continue;
+        const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) continue;
+        const linger reset{1, 0};
+        ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(connection);
+      }
+    });
+  }
+  ~ClosingListener() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  ClosingListener(const ClosingListener&) = delete;
+  ClosingListener& operator=(const ClosingListener&) = delete;
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  int fd_;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 class LabRun : public HeadlessRun {
  protected:
@@ -70,6 +117,57 @@ TEST_F(LabRun, ABrokerThatIsNotThereIsSaidOnceWhileItRetries) {
   const Outcome run = RunScript("wait 2500\n", LabArguments(broker));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(MqttLines(run.out), "mqtt: not connected: connection refused\n");
+}
+
+// A TLS broker that is not there, or that resets every connection before the handshake: the
+// program says why, as for plain MQTT, and waits between its tries without using the
+// processor meanwhile.
+TEST_F(LabRun, ATlsBrokerThatIsNotThereIsSaidAndWaitedFor) {
+  const auto tries = [this](std::uint16_t port, const std::string& said) {
+    const Outcome run = RunScript("wait 3000\n", {"--history", history_.Path().string(), "--mqtt",
+                                                  "mqtts://127.0.0.1:" + std::to_string(port), "--bench", "b1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(MqttLines(run.out), "mqtt: not connected: " + said + "\n");
+    // A loop without a wait takes a whole core: some 3 s here.
+    EXPECT_LT(run.processorTime.count(), 0.5) << "over " << run.time.count() << " s";
+  };
+  {
+    SCOPED_TRACE("nothing listens");
+    tries(FreeLoopbackPort(), "connection refused");
+  }
+  {
+    SCOPED_TRACE("every connection reset at once");
+    ClosingListener listener;
+    ASSERT_NE(listener.Port(), 0);
+    tries(listener.Port(), "connection reset by peer");
+  }
+}
+
+// A FIFO or a device named as the history is refused before anything opens it: opening a FIFO
+// waits for a writer, and the publisher waited so for ever.
+TEST_F(LabRun, AFifoOrADeviceAsTheHistoryIsRefusedAndTheRunEnds) {
+  Broker broker(root_ / "broker");
+  ASSERT_TRUE(broker.Start());
+  const std::filesystem::path fifo = root_ / "history.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string kind;
+  };
+  for (const Case& c : {Case{fifo.string(), "a FIFO"}, Case{"/dev/null", "a device"}}) {
+    SCOPED_TRACE(c.path);
+    RunSetup setup;
+    setup.timeLimit = std::chrono::seconds(20);
+    const Outcome run = RunScript("wait 500\n", {"--history", c.path, "--mqtt", broker.Url(), "--bench", "b1"}, setup);
+    EXPECT_FALSE(run.killed);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("box: History is not kept: " + c.path + ": not a regular file (" + c.kind + ")\n"),
+              std::string::npos)
+        << run.out;
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(LabRun, AKilledBenchTurnsOffline) {

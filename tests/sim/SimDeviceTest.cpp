@@ -186,6 +186,26 @@ TEST(SimDevice, AnswersEachRequestWithTheSensorsFrame) {
   }
 }
 
+// A device that serves a bench keeps no log of its replies: memory that would grow by every
+// frame for as long as the bench runs. Its replies are the same.
+TEST(SimDevice, KeepsNoLogOfRepliesUnlessAsked) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    const auto device = StartDevice(With([keep](SimOptions& o) { o.keepSent = keep; }));
+    ASSERT_TRUE(device);
+    Line line(device->DevicePath());
+    const std::string requests(200, '5');
+    Bytes expected;
+    for (unsigned number = 0; number < requests.size(); ++number) {
+      const Bytes reply = device->ReplyFor(5, number);
+      expected.insert(expected.end(), reply.begin(), reply.end());
+    }
+    line.Send(requests);
+    EXPECT_EQ(line.Receive(expected.size()), expected);
+    EXPECT_EQ(device->Sent().size(), keep ? requests.size() : 0u);
+  }
+}
+
 TEST(SimDevice, SilentSensorsSendNothingAndStillCountTheirRequests) {
   const auto device = StartDevice(With([](SimOptions& o) { o.silentSensors = {3, 10}; }));
   ASSERT_TRUE(device);

@@ -266,6 +266,8 @@ Outcome HeadlessRun::Run(const std::vector<std::string>& arguments, const RunSet
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   outcome.peakMemoryKiB = usage.ru_maxrss;
+  const auto seconds = [](const timeval& t) { return std::chrono::duration<double>(t.tv_sec + t.tv_usec / 1e6); };
+  outcome.processorTime = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return outcome;
 }
 

@@ -25,6 +25,7 @@ struct Outcome {
   bool killed = false;     // it outlived its time limit and was killed
   long peakMemoryKiB = 0;  // its largest resident set
   std::chrono::duration<double> time{};
+  std::chrono::duration<double> processorTime{};  // user and system, all its threads
 };
 
 // Changes to the program's environment: a variable set to a value, or removed (nullopt); of
