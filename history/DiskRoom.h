@@ -1,9 +1,9 @@
 // The room the history leaves on its disk for the working files ("SensorAllData.txt",
 // "SensorAvg.txt", a frame's file, "config.ini"): the history stops before it takes it.
 //
-// The working files of a sweep are at most some 60 KiB each (30 blocks of 255 samples), and
-// each is written whole through a copy beside the old one, so twice; 512 KiB holds them with
-// room to spare. The history may grow by more than one batch before its next look: a
+// The working files of a sweep are some 30 KiB each (32 010 bytes for a sweep of 30 frames of
+// 100 to 200 samples), and each is written whole through a copy beside the old one, so twice;
+// 512 KiB holds them several times over. The history may grow by more than one batch before its next look: a
 // checkpoint may copy every page of its write-ahead log into the file, so the log's present
 // size is kept free as well.
 #pragma once
