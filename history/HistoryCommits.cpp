@@ -21,7 +21,8 @@ Watches& TheWatches() {
 
 }  // namespace
 
-HistoryCommitWatch::HistoryCommitWatch(std::function<void()> listener) : listener_(std::move(listener)) {
+HistoryCommitWatch::HistoryCommitWatch(std::function<void()> listener, std::function<void(std::int64_t)> dropped)
+    : listener_(std::move(listener)), dropped_(std::move(dropped)) {
   Watches& watches = TheWatches();
   std::lock_guard lock(watches.mutex);
   watches.all.push_back(this);
@@ -37,4 +38,11 @@ void AnnounceHistoryCommit() {
   Watches& watches = TheWatches();
   std::lock_guard lock(watches.mutex);
   for (HistoryCommitWatch* watch : watches.all) watch->listener_();
+}
+
+void AnnounceUnsentDropped(std::int64_t exchanges) {
+  Watches& watches = TheWatches();
+  std::lock_guard lock(watches.mutex);
+  for (HistoryCommitWatch* watch : watches.all)
+    if (watch->dropped_) watch->dropped_(exchanges);
 }

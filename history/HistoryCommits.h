@@ -6,19 +6,25 @@
 // that nothing is called after its owner is gone.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class HistoryCommitWatch {
  public:
-  explicit HistoryCommitWatch(std::function<void()> listener);
+  // `dropped` hears how many exchanges the size limit deleted before a broker had them.
+  explicit HistoryCommitWatch(std::function<void()> listener, std::function<void(std::int64_t)> dropped = {});
   ~HistoryCommitWatch();
   HistoryCommitWatch(const HistoryCommitWatch&) = delete;
   HistoryCommitWatch& operator=(const HistoryCommitWatch&) = delete;
 
  private:
   std::function<void()> listener_;
+  std::function<void(std::int64_t)> dropped_;
   friend void AnnounceHistoryCommit();
+  friend void AnnounceUnsentDropped(std::int64_t exchanges);
 };
 
 // The writer's thread: rows were committed.
 void AnnounceHistoryCommit();
+// The writer's thread: the size limit deleted `exchanges` rows that no broker had acknowledged.
+void AnnounceUnsentDropped(std::int64_t exchanges);

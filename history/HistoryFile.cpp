@@ -205,7 +205,11 @@ bool Marked(SqliteConnection& db, bool forWriting, std::string* reason) {
   return true;
 }
 
-bool Configure(SqliteConnection& db, bool make, std::string* reason) {
+bool Configure(SqliteConnection& db, bool make, int pageSize, std::string* reason) {
+  if (make && pageSize != 0) {
+    const std::string size = "PRAGMA page_size = " + std::to_string(pageSize);
+    if (!db.Execute(size.c_str(), reason)) return false;
+  }
   // Set before the first table, this lets a lowered limit give space back to the file system
   // (PRAGMA incremental_vacuum). Only on a file being made: on an existing one even setting
   // the mode it has already writes its header.
@@ -257,7 +261,7 @@ bool HasTables(SqliteConnection& db, std::string* reason) {
 
 }  // namespace
 
-std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, std::string* reason) {
+std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, std::string* reason, int pageSize) {
   const Header header = ReadHeader(path);
   switch (header.kind) {
     case FileKind::Other:
@@ -310,7 +314,7 @@ std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, s
     make = *tables == 0 && *id == 0;
     if (!make && !Marked(db, true, reason)) return std::nullopt;
   }
-  if (!Configure(db, make, reason)) return std::nullopt;
+  if (!Configure(db, make, pageSize, reason)) return std::nullopt;
   if (make && !MakeHistory(db, reason)) return std::nullopt;
   if (!HasTables(db, reason)) return std::nullopt;
   return db;

@@ -17,8 +17,9 @@ constexpr int kHistoryBusyMilliseconds = 10000;
 // Opens the history at `path` for writing: a file that does not exist yet (with its folder) or
 // is empty is made a history; an existing history is checked and opened as it is. Anything
 // else is left untouched (known from its header, or its log read without a checkpoint, before
-// anything could be written): nullopt, with the reason in words.
-std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, std::string* reason);
+// anything could be written): nullopt, with the reason in words. A history made here has pages
+// of `pageSize` bytes (0: SQLite's default).
+std::optional<SqliteConnection> OpenHistoryForWriting(const std::string& path, std::string* reason, int pageSize = 0);
 
 // Opens an existing history for reading only; nullopt (and the reason) for a file that is
 // missing, unreadable or not a history. Its header is checked before SQLite opens it, and the

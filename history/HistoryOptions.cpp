@@ -29,15 +29,15 @@ std::unique_ptr<HistoryRecorder> OpenHistory(const HistoryOptions& options, std:
   failure->clear();
   if (!options.keep) return nullptr;
   const std::string path = options.path.empty() ? DefaultHistoryPath() : options.path;
+  const std::uint64_t limit = options.limitBytes ? options.limitBytes : kDefaultHistoryLimit;
   // A FIFO or a device is refused before it is opened, here and by the lab's publisher.
   std::string reason = NotAHistoryFile(path);
-  std::optional<SqliteConnection> db = reason.empty() ? OpenHistoryForWriting(path, &reason) : std::nullopt;
-  if (!db) {
+  std::optional<SqliteConnection> db =
+      reason.empty() ? OpenHistoryForWriting(path, &reason, HistoryPageSize(limit)) : std::nullopt;
+  if (!db || !BoundWriteAheadLog(*db, limit, &reason)) {
     *failure = HistoryNotKeptText(path, reason);
     return nullptr;
   }
-  auto writer =
-      std::make_unique<HistoryWriter>(std::move(*db), options.limitBytes ? options.limitBytes : kDefaultHistoryLimit,
-                                      std::move(onFailure), std::move(onCommitted));
+  auto writer = std::make_unique<HistoryWriter>(std::move(*db), limit, std::move(onFailure), std::move(onCommitted));
   return std::make_unique<HistoryRecorder>(std::move(writer), path, HostName(), options.version, &clock);
 }

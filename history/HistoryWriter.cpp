@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "history/DiskRoom.h"
 #include "history/HistoryCommits.h"
 #include "history/HistoryTime.h"
 #include "history/LeftOpen.h"
@@ -167,8 +168,13 @@ void HistoryWriter::Run() {
   const bool ready = Prepare();
   std::vector<HistoryRecord> batch;
   batch.reserve(1024);
+  const char* file = sqlite3_db_filename(db_.get(), "main");
+  const std::string path = file ? file : "";
   while (queue_.Take(batch)) {
     Written written = Written::Failed;
+    if (ready && !Failed()) {
+      if (const auto full = DiskNearlyFull(path)) Fail(*full);
+    }
     while (ready && !Failed()) {
       written = WriteBatch(batch);
       if (written != Written::Busy || giveUpAt_.load() != 0) break;
@@ -184,11 +190,14 @@ void HistoryWriter::Run() {
     batch.clear();
     if (committed) {
       std::string reason;
-      if (!KeepWithinLimit(db_, limitBytes_, &reason)) Fail(reason);
+      std::int64_t unsent = 0;
+      if (!KeepWithinLimit(db_, limitBytes_, &unsent, &reason)) Fail(reason);
+      if (unsent > 0) AnnounceUnsentDropped(unsent);
     } else if (written == Written::Failed) {
       CutOpenSweeps();
     }
   }
+  if (ready && !Failed()) TruncateWriteAheadLog(db_);
 }
 
 void HistoryWriter::GiveUp(std::vector<HistoryRecord>& batch, std::string reason) {

@@ -1,7 +1,12 @@
 #include "history/SizeLimit.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
+
+#include "history/HistoryFile.h"
+#include "history/OldestRows.h"
 
 namespace {
 
@@ -10,10 +15,26 @@ namespace {
 // deletions are few and large.
 constexpr std::uint64_t kTrimAbovePercent = 85;
 constexpr std::uint64_t kTrimToPercent = 70;
-// Exchanges deleted per step: a sixteenth of them, so that a step is quick and never takes
-// much more than needed, and at least a sweep's worth.
+// Exchanges deleted per step: a sixteenth of them, so that a step (and the log it writes) is
+// small and never takes much more than needed, and at least a sweep's worth.
 constexpr std::int64_t kStepDivisor = 16;
 constexpr std::int64_t kFewestRowsPerStep = 30;
+constexpr std::uint64_t kLargestLog = std::uint64_t{1} << 20;
+// Below this limit a history is made of 1 KiB pages: an empty history is some ten pages.
+constexpr std::uint64_t kSmallPagesBelow = std::uint64_t{16} << 20;
+constexpr int kSmallPage = 1024;
+// How long the truncation of the log waits for a reader (an export, the publisher) to let go.
+constexpr int kTruncateWaitMilliseconds = 200;
+
+std::uint64_t LogBytes(SqliteConnection& db) {
+  const char* file = sqlite3_db_filename(db.get(), "main");
+  struct stat log {};
+  if (!file || *file == '\0' || ::stat(sqlite3_filename_wal(file), &log) != 0) return 0;
+  return static_cast<std::uint64_t>(log.st_size);
+}
+
+// The file's share of the limit: the log's budget, and as much again that it may pass it by.
+std::uint64_t FileBudget(std::uint64_t limitBytes) { return limitBytes - 2 * WriteAheadLogBudget(limitBytes); }
 
 struct Pages {
   std::uint64_t size = 0;   // bytes per page
@@ -30,55 +51,6 @@ std::optional<Pages> ReadPages(SqliteConnection& db, std::string* reason) {
   if (!size || !count || !free) return std::nullopt;
   return Pages{static_cast<std::uint64_t>(*size), static_cast<std::uint64_t>(*count),
                static_cast<std::uint64_t>(*free)};
-}
-
-// Deletes the oldest kRowsPerStep exchanges, and with them the rest of the sweep the last of
-// them belongs to, and the sweeps that have ended and no longer hold a row. False when there
-// was nothing left to delete.
-bool DeleteOldest(SqliteConnection& db, std::string* reason) {
-  const auto rowsNow = db.QueryInteger("SELECT count(*) FROM exchanges", reason);
-  if (!rowsNow) return false;
-  SqliteStatement last(db, "SELECT id, sweep FROM exchanges ORDER BY id LIMIT 1 OFFSET ?");
-  if (!last) {
-    *reason = db.LastError();
-    return false;
-  }
-  last.BindInteger(1, std::max(kFewestRowsPerStep, *rowsNow / kStepDivisor) - 1);
-  std::int64_t upTo = 0;
-  std::int64_t sweep = 0;
-  if (last.Step() == SQLITE_ROW) {
-    upTo = last.Integer(0);
-    sweep = last.IsNull(1) ? 0 : last.Integer(1);
-  } else {
-    const auto newest = db.QueryInteger("SELECT coalesce(max(id), 0) FROM exchanges", reason);
-    if (!newest) return false;
-    upTo = *newest;
-  }
-  const auto before = db.QueryInteger("SELECT count(*) FROM exchanges", reason);
-  const auto sweepsBefore = db.QueryInteger("SELECT count(*) FROM sweeps WHERE ended_ns IS NOT NULL", reason);
-  if (!before || !sweepsBefore) return false;
-
-  SqliteStatement rows(db, "DELETE FROM exchanges WHERE id <= ?1 OR (?2 <> 0 AND sweep = ?2)");
-  rows.BindInteger(1, upTo);
-  rows.BindInteger(2, sweep);
-  if (rows.Step() != SQLITE_DONE) {
-    *reason = db.LastError();
-    return false;
-  }
-  // A sweep goes with its rows: the ended ones no row refers to any more, oldest first.
-  SqliteStatement sweeps(db,
-                         "DELETE FROM sweeps WHERE ended_ns IS NOT NULL AND id <= "
-                         "coalesce((SELECT min(sweep) FROM exchanges WHERE sweep IS NOT NULL) - 1, "
-                         "(SELECT max(id) FROM sweeps)) "
-                         "AND NOT EXISTS (SELECT 1 FROM exchanges WHERE exchanges.sweep = sweeps.id)");
-  if (sweeps.Step() != SQLITE_DONE) {
-    *reason = db.LastError();
-    return false;
-  }
-  const auto after = db.QueryInteger("SELECT count(*) FROM exchanges", reason);
-  const auto sweepsAfter = db.QueryInteger("SELECT count(*) FROM sweeps WHERE ended_ns IS NOT NULL", reason);
-  if (!after || !sweepsAfter) return false;
-  return *after < *before || *sweepsAfter < *sweepsBefore;
 }
 
 }  // namespace
@@ -115,31 +87,59 @@ std::optional<std::uint64_t> ParseHistoryLimit(const std::string& text) {
   return bytes;
 }
 
-bool KeepWithinLimit(SqliteConnection& db, std::uint64_t limitBytes, std::string* reason) {
+std::uint64_t WriteAheadLogBudget(std::uint64_t limitBytes) { return std::min(limitBytes / 8, kLargestLog); }
+
+int HistoryPageSize(std::uint64_t limitBytes) { return limitBytes < kSmallPagesBelow ? kSmallPage : 0; }
+
+bool BoundWriteAheadLog(SqliteConnection& db, std::uint64_t limitBytes, std::string* reason) {
+  const auto pageSize = db.QueryInteger("PRAGMA page_size", reason);
+  if (!pageSize) return false;
+  const std::uint64_t budget = WriteAheadLogBudget(limitBytes);
+  const std::uint64_t pages = std::max<std::uint64_t>(1, budget / static_cast<std::uint64_t>(*pageSize));
+  // Deleted rows are still wiped from the pages that keep others, but a page that goes to the
+  // free list is not written again: a trim's log stays the size of the pages it changed.
+  const std::string sql = "PRAGMA secure_delete = FAST; PRAGMA journal_size_limit = " + std::to_string(budget) +
+                          "; PRAGMA wal_autocheckpoint = " + std::to_string(pages) + ";";
+  return db.Execute(sql.c_str(), reason);
+}
+
+void TruncateWriteAheadLog(SqliteConnection& db) {
+  sqlite3_busy_timeout(db.get(), kTruncateWaitMilliseconds);
+  sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db.get(), kHistoryBusyMilliseconds);
+}
+
+bool KeepWithinLimit(SqliteConnection& db, std::uint64_t limitBytes, std::int64_t* droppedUnsent, std::string* reason) {
+  // The log starts again from its beginning only when a writer finds it all copied into the
+  // file; with two writers taking turns, one has nearly always added to it since the last
+  // checkpoint, and it grows. So a log past its budget is copied and cut here.
+  if (LogBytes(db) > WriteAheadLogBudget(limitBytes)) TruncateWriteAheadLog(db);
+  const std::uint64_t budget = FileBudget(limitBytes);
   auto pages = ReadPages(db, reason);
   if (!pages) return false;
-  if (pages->UsedBytes() * 100 > limitBytes * kTrimAbovePercent) {
-    while (pages->UsedBytes() * 100 > limitBytes * kTrimToPercent) {
+  if (pages->UsedBytes() * 100 > budget * kTrimAbovePercent) {
+    while (pages->UsedBytes() * 100 > budget * kTrimToPercent) {
+      const auto rowsNow = db.QueryInteger("SELECT count(*) FROM exchanges", reason);
+      if (!rowsNow) return false;
       SqliteTransaction transaction(db);
       if (!transaction.Begun()) {
         *reason = db.LastError();
         return false;
       }
-      std::string why;
-      const bool deleted = DeleteOldest(db, &why);
-      if (!why.empty()) {
-        *reason = why;
-        return false;
-      }
-      if (!transaction.Commit(reason)) return false;
-      if (!deleted) break;
+      const auto deleted = DeleteOldestRows(db, std::max(kFewestRowsPerStep, *rowsNow / kStepDivisor), reason);
+      if (!deleted || !transaction.Commit(reason)) return false;
+      if (deleted->exchanges == 0 && deleted->sweeps == 0) break;
+      *droppedUnsent += deleted->unsent;
+      // The pages the step wrote leave the log before the next step adds to it.
+      TruncateWriteAheadLog(db);
       pages = ReadPages(db, reason);
       if (!pages) return false;
     }
   }
   // Past the limit (it was lowered since the file grew): the free pages go back.
-  if (pages->FileBytes() > limitBytes && pages->free > 0) {
+  if (pages->FileBytes() > budget && pages->free > 0) {
     if (!db.Execute("PRAGMA incremental_vacuum", reason)) return false;
+    TruncateWriteAheadLog(db);
   }
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "history/HistoryFile.h"
 #include "history/HistoryQueries.h"
+#include "history/SweepWhole.h"
 #include "hosts/HistoryArguments.h"
 #include "hosts/HistoryOutput.h"
 #include "hosts/HistoryRows.h"
@@ -78,6 +79,7 @@ int SweepFile(SqliteConnection& db, std::int64_t sweep, const std::string& file,
     return tell.Says("sweep " + std::to_string(sweep) + " wrote no file (" +
                          (frames->outcome.empty() ? "running" : frames->outcome) + ")",
                      kCannotRead);
+  if (const auto missing = SweepRowsMissing(sweep, *frames)) return tell.Says(*missing, kCannotRead);
   // The text the sweep wrote, made as the sweep made it: one block per stored frame, from the
   // frame as the intake held it (zeros past the bytes read), upper-cased as a whole.
   std::string text;

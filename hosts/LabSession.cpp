@@ -53,3 +53,7 @@ bool RequestAsAClick(const LabRequest& request) {
 std::string LabStateText(const LabState& state) {
   return state.connected ? "connected" : "not connected: " + state.reason;
 }
+
+std::string LabDroppedText(std::int64_t exchanges) {
+  return std::to_string(exchanges) + " exchanges dropped unsent: the history's limit";
+}

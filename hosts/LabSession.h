@@ -4,6 +4,7 @@
 // shown the host's way (a line headless, the caption in the window).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,3 +34,5 @@ bool RequestAsAClick(const LabRequest& request);
 
 // "connected", or "not connected: REASON".
 std::string LabStateText(const LabState& state);
+// "N exchanges dropped unsent: the history's limit".
+std::string LabDroppedText(std::int64_t exchanges);

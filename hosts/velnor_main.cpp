@@ -52,9 +52,15 @@ int RunHeadless(const CommandLine& options, const std::string& title) {
   RealClock clock;
   HeadlessHost host(std::move(script.commands), std::cout, std::cerr);
   Runtime runtime(host, clock, ProgramResources(), title);
-  // The broker's state, once per change between connected and not.
+  // The broker's state, once per change between connected and not; rows the history's limit
+  // took from the outbox, as they go.
   std::optional<bool> connected;
-  LabSession lab([&connected](const LabState& state) {
+  std::int64_t dropped = 0;
+  LabSession lab([&connected, &dropped](const LabState& state) {
+    if (state.droppedUnsent > dropped) {
+      std::cout << "mqtt: " << LabDroppedText(state.droppedUnsent - dropped) << std::endl;
+      dropped = state.droppedUnsent;
+    }
     if (connected == state.connected) return;
     connected = state.connected;
     std::cout << "mqtt: " << ValidUtf8(LabStateText(state)) << std::endl;

@@ -95,7 +95,8 @@ std::unique_ptr<Lab> Lab::Start(const LabOptions& options, const std::string& hi
   }
   // The rows this program's writer commits are sent at once, not at the publisher's next look
   // at the file.
-  lab->commits_ = std::make_unique<HistoryCommitWatch>([self] { self->HistoryCommitted(); });
+  lab->commits_ = std::make_unique<HistoryCommitWatch>(
+      [self] { self->HistoryCommitted(); }, [self](std::int64_t exchanges) { self->UnsentDropped(exchanges); });
   running = self;
   return lab;
 }
@@ -123,6 +124,15 @@ Lab* Lab::Running() { return running; }
 
 void Lab::HistoryCommitted() {
   if (publisher_) publisher_->Wake();
+}
+
+// The writer's thread: said on the window thread, as the broker's state is.
+void Lab::UnsentDropped(std::int64_t exchanges) {
+  {
+    std::lock_guard lock(mutex_);
+    state_.droppedUnsent += exchanges;
+  }
+  Post(WM_LAB_STATE, 0, 0);
 }
 
 LabState Lab::State() const {

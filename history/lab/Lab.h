@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@ struct LabState {
   bool connected = false;
   std::string reason;                 // why not, when not
   unsigned long ignoredRequests = 0;  // requests from the broker that were no request
+  std::int64_t droppedUnsent = 0;     // exchanges the history's limit deleted before the broker had them
 };
 
 class Lab {
@@ -60,6 +62,8 @@ class Lab {
   // Any thread: the history's writer has committed (the writer of this program calls it
   // through its commit watch).
   void HistoryCommitted();
+  // Any thread: the history's limit deleted exchanges the broker had not acknowledged.
+  void UnsentDropped(std::int64_t exchanges);
   LabState State() const;
   // The lab that runs, for the window's menu; nullptr when none.
   static Lab* Running();

@@ -38,7 +38,8 @@ int RunWindow(int argc, char** argv, const std::string& title) {
     CWinApp* app = AfxGetApp();
     CWnd* window = app ? app->m_pMainWnd : nullptr;
     if (auto* shown = window ? dynamic_cast<QtWindow*>(window->GetHostWindow()) : nullptr)
-      shown->SetCaptionNote("MQTT " + LabStateText(state));
+      shown->SetCaptionNote("MQTT " + LabStateText(state) +
+                            (state.droppedUnsent > 0 ? "; " + LabDroppedText(state.droppedUnsent) : ""));
   });
   AfxWinMain(theApp);
   return 0;

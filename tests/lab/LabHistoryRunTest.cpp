@@ -2,11 +2,14 @@
 // exchange by exchange with the frames the device sent, then the sweep; a request from the
 // broker publishes the frame it caused, with the trigger `mqtt`.
 #include <future>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "history/Sqlite.h"
 #include "lab/BenchWithBroker.h"
 #include "lab/Broker.h"
 #include "lab/Subscriber.h"
@@ -107,6 +110,71 @@ TEST_F(LabHistoryRun, ARequestFromTheBrokerPublishesTheFrameItCaused) {
   EXPECT_EQ(payload["outcome"], "frame");
   EXPECT_TRUE(payload["sweep"].is_null());
   EXPECT_EQ(payload["frame"], Hex(SentFor(12)));
+}
+
+// The broker is away for ten sweeps at 64K: the limit takes the rows the broker has already
+// acknowledged before any it has not, and those it must take after are counted and said; once
+// the broker is back it gets every row still kept, and the rows said and the rows sent are all
+// there were.
+TEST_F(LabHistoryRun, TheLimitTakesTheOutboxLastAndSaysWhatItTook) {
+  const std::string history = (root_ / "made.sqlite").string();
+  auto arguments = [&](int sweeps) {
+    auto all = Arguments(false);
+    all.insert(all.end(), {"--history-limit", "64K"});
+    if (sweeps > 0) all.insert(all.end(), {"--every", "1s", "--sweeps", std::to_string(sweeps)});
+    return all;
+  };
+  auto count = [&](const std::string& sql) {
+    std::string reason;
+    SqliteConnection db = SqliteConnection::Open(history, SQLITE_OPEN_READONLY, &reason);
+    EXPECT_TRUE(db) << reason;
+    return db ? db.QueryInteger(sql.c_str()).value_or(-1) : -1;
+  };
+
+  const Outcome sent = RunScript("", arguments(2));
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  const std::int64_t acknowledged = count("SELECT min(exchange) FROM lab_acknowledged");
+  ASSERT_GT(acknowledged, 0) << "the broker had the first sweeps";
+
+  broker_.Stop();
+  const Outcome away = RunScript("", arguments(10));
+  ASSERT_EQ(away.status, 0) << away.err;
+  std::int64_t said = 0;
+  std::istringstream lines(away.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string tail = " exchanges dropped unsent: the history's limit";
+    if (line.rfind("mqtt: ", 0) == 0 && line.size() > tail.size() && line.ends_with(tail))
+      said += std::stoll(line.substr(6, line.size() - 6 - tail.size()));
+  }
+  EXPECT_EQ(count("SELECT min(exchange) FROM lab_acknowledged"), acknowledged) << "nothing sent while away";
+  const std::int64_t newest = count("SELECT max(id) FROM exchanges");
+  const std::int64_t unsentKept = count("SELECT count(*) FROM exchanges WHERE id > " + std::to_string(acknowledged));
+  EXPECT_GT(said, 0) << "64K cannot hold ten sweeps: the outbox had to give way\n" << away.out;
+  EXPECT_EQ(said, newest - acknowledged - unsentKept) << "every unsent row taken is said, once\n" << away.out;
+  EXPECT_EQ(count("SELECT count(*) FROM exchanges WHERE id <= " + std::to_string(acknowledged)), 0)
+      << "the rows the broker had went first";
+
+  ASSERT_TRUE(broker_.Start());
+  const std::int64_t last = newest;
+  // QoS 1 may bring a message twice: each id counts once.
+  auto backlog = [&](const std::vector<Received>& all) {
+    std::set<std::int64_t> ids;
+    for (const Received& r : WithTopicEnding(all, "/exchange")) {
+      const auto id = nlohmann::json::parse(r.payload)["id"].get<std::int64_t>();
+      if (id > acknowledged) ids.insert(id);
+    }
+    return static_cast<std::int64_t>(ids.size());
+  };
+  const Outcome back = RunScript("wait 2000\n", arguments(0));
+  EXPECT_EQ(back.status, 0) << back.err;
+  ASSERT_TRUE(subscriber_->WaitFor(
+      [&](const auto& all) {
+        for (const Received& r : WithTopicEnding(all, "/exchange"))
+          if (nlohmann::json::parse(r.payload)["id"] == last) return true;
+        return false;
+      },
+      kPatience));
+  EXPECT_EQ(backlog(subscriber_->All()), unsentKept) << "every unsent row still kept, once";
 }
 
 }  // namespace
