@@ -154,6 +154,7 @@ bool HistoryWriter::Prepare() {
 
 void HistoryWriter::Run() {
   const bool ready = Prepare();
+  bool cut = false;  // the sweeps that ran when the history failed are ended
   std::vector<HistoryRecord> batch;
   batch.reserve(1024);
   while (queue_.Take(batch)) {
@@ -174,10 +175,12 @@ void HistoryWriter::Run() {
     if (committed) {
       std::string reason;
       if (!KeepWithinLimit(db_, limitBytes_, &reason)) Fail(reason);
-    } else if (written == Written::Failed) {
-      CutOpenSweeps();
+    } else if (written == Written::Failed && !cut) {
+      cut = CutOpenSweeps();
     }
   }
+  if (Failed() && !cut && !CutOpenSweeps() && loss_.exchanges != 0)
+    loss_.reason += " (the sweep that ran is ended by the next program that writes the history)";
 }
 
 void HistoryWriter::GiveUp(std::vector<HistoryRecord>& batch, std::string reason) {
@@ -189,17 +192,19 @@ void HistoryWriter::GiveUp(std::vector<HistoryRecord>& batch, std::string reason
 }
 
 // The history stopped in the middle of this session: its sweeps that still run are ended as
-// cut, and the session as ended, if the file takes that much; otherwise the next program that
-// writes the history ends them.
-void HistoryWriter::CutOpenSweeps() {
-  if (session_ == 0 || cutTried_) return;
-  cutTried_ = true;
+// cut, and the session as ended, as soon as the file takes that much (at once, in the room the
+// failed batch leaves, or at the end); otherwise the next program that writes the history ends
+// them.
+bool HistoryWriter::CutOpenSweeps() {
+  if (session_ == 0) return true;
   const std::string now = std::to_string(WallClockNs());
   const std::string session = std::to_string(session_);
-  db_.Execute(("BEGIN IMMEDIATE; UPDATE sweeps SET ended_ns = " + now + ", outcome = 'cut' WHERE session = " + session +
-               " AND outcome IS NULL; UPDATE sessions SET ended_ns = " + now + " WHERE id = " + session + "; COMMIT")
-                  .c_str());
+  const bool cut = db_.Execute(
+      ("BEGIN IMMEDIATE; UPDATE sweeps SET ended_ns = " + now + ", outcome = 'cut' WHERE session = " + session +
+       " AND outcome IS NULL; UPDATE sessions SET ended_ns = " + now + " WHERE id = " + session + "; COMMIT")
+          .c_str());
   if (sqlite3_get_autocommit(db_.get()) == 0) db_.Execute("ROLLBACK");
+  return cut;
 }
 
 HistoryWriter::Written HistoryWriter::WriteBatch(std::vector<HistoryRecord>& batch) {
