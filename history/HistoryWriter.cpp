@@ -154,7 +154,8 @@ bool HistoryWriter::Prepare() {
 
 void HistoryWriter::Run() {
   const bool ready = Prepare();
-  bool cut = false;  // the sweeps that ran when the history failed are ended
+  bool cut = false;              // the sweeps that ran when the history failed are ended
+  std::int64_t keptSession = 0;  // this session's id, once committed
   std::vector<HistoryRecord> batch;
   batch.reserve(1024);
   while (queue_.Take(batch)) {
@@ -173,13 +174,14 @@ void HistoryWriter::Run() {
     Release(batch, committed);
     batch.clear();
     if (committed) {
+      keptSession = session_;
       std::string reason;
       if (!KeepWithinLimit(db_, limitBytes_, &reason)) Fail(reason);
     } else if (written == Written::Failed && !cut) {
-      cut = CutOpenSweeps();
+      cut = CutOpenSweeps(keptSession);
     }
   }
-  if (Failed() && !cut && !CutOpenSweeps() && loss_.exchanges != 0)
+  if (Failed() && !cut && !CutOpenSweeps(keptSession) && loss_.exchanges != 0)
     loss_.reason += " (the sweep that ran is ended by the next program that writes the history)";
 }
 
@@ -195,10 +197,10 @@ void HistoryWriter::GiveUp(std::vector<HistoryRecord>& batch, std::string reason
 // cut, and the session as ended, as soon as the file takes that much (at once, in the room the
 // failed batch leaves, or at the end); otherwise the next program that writes the history ends
 // them.
-bool HistoryWriter::CutOpenSweeps() {
-  if (session_ == 0) return true;
+bool HistoryWriter::CutOpenSweeps(std::int64_t keptSession) {
+  if (keptSession == 0) return true;
   const std::string now = std::to_string(WallClockNs());
-  const std::string session = std::to_string(session_);
+  const std::string session = std::to_string(keptSession);
   const bool cut = db_.Execute(
       ("BEGIN IMMEDIATE; UPDATE sweeps SET ended_ns = " + now + ", outcome = 'cut' WHERE session = " + session +
        " AND outcome IS NULL; UPDATE sessions SET ended_ns = " + now + " WHERE id = " + session + "; COMMIT")

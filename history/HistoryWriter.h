@@ -90,7 +90,7 @@ class HistoryWriter {
   Written WriteBatch(std::vector<HistoryRecord>& batch);
   static int WaitWhileBusy(void* self, int count);
   void GiveUp(std::vector<HistoryRecord>& batch, std::string reason);
-  bool CutOpenSweeps();
+  bool CutOpenSweeps(std::int64_t keptSession);
   bool Apply(HistoryRecord& record);
   void Fail(std::string reason);
   void Release(std::vector<HistoryRecord>& batch, bool committed);
