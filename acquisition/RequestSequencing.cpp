@@ -27,8 +27,10 @@ void CMainDlg::RequestSensor(int s, UINT tick) {
   SensorList()->SetCurSel(s);
   m_nCurSensor = static_cast<std::uint8_t>(s);
   UpdateData(TRUE);
-  // The answer may come as soon as the byte has left: the gate opens before it goes.
+  // The answer may come as soon as the byte has left: the gate opens before it goes, and only
+  // for input that comes from now on.
   m_bFrameArrived = 0;
+  m_requestSentAt = std::chrono::steady_clock::now().time_since_epoch().count();
   m_bAwaitingFrame = 1;
   const BYTE request = static_cast<BYTE>(SensorChar(s));
   if (m_pHistory) m_pHistory->Requested(s, std::exchange(m_requestTrigger, Trigger::Button), HistoryPort());

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -175,6 +176,8 @@ class CMainDlg : public CDialog, public CompareOverlayTarget {
   // The data store. The two flags are shared with the receive worker.
   std::atomic<int> m_bFrameArrived{0};
   std::atomic<int> m_bAwaitingFrame{0};
+  // When the latest request was sent (steady clock): input that came before it is no answer.
+  std::atomic<std::chrono::steady_clock::rep> m_requestSentAt{0};
   // The serial port, its receive worker and their state (where the original kept the port
   // handle and the worker in globals). Declared after the two flags, which its worker reads,
   // so that it ends first.

@@ -166,6 +166,8 @@ bool HistoryWriter::Prepare() {
 
 void HistoryWriter::Run() {
   const bool ready = Prepare();
+  bool cut = false;              // the sweeps that ran when the history failed are ended
+  std::int64_t keptSession = 0;  // this session's id, once committed
   std::vector<HistoryRecord> batch;
   batch.reserve(1024);
   const char* file = sqlite3_db_filename(db_.get(), "main");
@@ -189,15 +191,18 @@ void HistoryWriter::Run() {
     Release(batch, committed);
     batch.clear();
     if (committed) {
+      keptSession = session_;
       std::string reason;
       std::int64_t unsent = 0;
       if (!KeepWithinLimit(db_, limitBytes_, &unsent, &reason)) Fail(reason);
       if (unsent > 0) AnnounceUnsentDropped(unsent);
-    } else if (written == Written::Failed) {
-      CutOpenSweeps();
+    } else if (written == Written::Failed && !cut) {
+      cut = CutOpenSweeps(keptSession);
     }
   }
   if (ready && !Failed()) TruncateWriteAheadLog(db_);
+  if (Failed() && !cut && !CutOpenSweeps(keptSession) && loss_.exchanges != 0)
+    loss_.reason += " (the sweep that ran is ended by the next program that writes the history)";
 }
 
 void HistoryWriter::GiveUp(std::vector<HistoryRecord>& batch, std::string reason) {
@@ -209,17 +214,19 @@ void HistoryWriter::GiveUp(std::vector<HistoryRecord>& batch, std::string reason
 }
 
 // The history stopped in the middle of this session: its sweeps that still run are ended as
-// cut, and the session as ended, if the file takes that much; otherwise the next program that
-// writes the history ends them.
-void HistoryWriter::CutOpenSweeps() {
-  if (session_ == 0 || cutTried_) return;
-  cutTried_ = true;
+// cut, and the session as ended, as soon as the file takes that much (at once, in the room the
+// failed batch leaves, or at the end); otherwise the next program that writes the history ends
+// them.
+bool HistoryWriter::CutOpenSweeps(std::int64_t keptSession) {
+  if (keptSession == 0) return true;
   const std::string now = std::to_string(WallClockNs());
-  const std::string session = std::to_string(session_);
-  db_.Execute(("BEGIN IMMEDIATE; UPDATE sweeps SET ended_ns = " + now + ", outcome = 'cut' WHERE session = " + session +
-               " AND outcome IS NULL; UPDATE sessions SET ended_ns = " + now + " WHERE id = " + session + "; COMMIT")
-                  .c_str());
+  const std::string session = std::to_string(keptSession);
+  const bool cut = db_.Execute(
+      ("BEGIN IMMEDIATE; UPDATE sweeps SET ended_ns = " + now + ", outcome = 'cut' WHERE session = " + session +
+       " AND outcome IS NULL; UPDATE sessions SET ended_ns = " + now + " WHERE id = " + session + "; COMMIT")
+          .c_str());
   if (sqlite3_get_autocommit(db_.get()) == 0) db_.Execute("ROLLBACK");
+  return cut;
 }
 
 HistoryWriter::Written HistoryWriter::WriteBatch(std::vector<HistoryRecord>& batch) {

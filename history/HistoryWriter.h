@@ -90,7 +90,7 @@ class HistoryWriter {
   Written WriteBatch(std::vector<HistoryRecord>& batch);
   static int WaitWhileBusy(void* self, int count);
   void GiveUp(std::vector<HistoryRecord>& batch, std::string reason);
-  void CutOpenSweeps();
+  bool CutOpenSweeps(std::int64_t keptSession);
   bool Apply(HistoryRecord& record);
   void Fail(std::string reason);
   void Release(std::vector<HistoryRecord>& batch, bool committed);
@@ -107,7 +107,6 @@ class HistoryWriter {
   SqliteStatement endSession_;
   std::int64_t session_ = 0;
   std::unordered_map<std::uint64_t, std::int64_t> sweepIds_;
-  bool cutTried_ = false;
 
   FailureHandler onCommitted_;
   RecordQueue queue_;

@@ -233,5 +233,5 @@ SerialPort::ReadResult SerialPort::Read(BYTE* buffer, std::size_t size) {
     if (count == 0) first = last;
     count += static_cast<std::size_t>(got);
   }
-  return {ReadStatus::Data, count};
+  return {ReadStatus::Data, count, first};
 }

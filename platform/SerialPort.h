@@ -12,6 +12,7 @@
 // drops what it had gathered.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ class SerialPort {
   struct ReadResult {
     ReadStatus status;
     std::size_t count;
+    std::chrono::steady_clock::time_point first{};  // when its first byte came (steady clock)
   };
 
   // Opens `path` for this program alone; 8 data bits, no parity, raw input and output, no

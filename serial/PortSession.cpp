@@ -108,8 +108,9 @@ void PortSession::ShowSettings(const std::optional<PortSettings>& settings) {
 }
 
 void PortSession::StartWorker() {
-  worker_ = std::make_unique<ReceiveWorker>(Runtime::Current().Queue(), dialog_.m_hWnd,
-                                            FrameFlags{dialog_.m_bAwaitingFrame, dialog_.m_bFrameArrived}, *port_);
+  worker_ = std::make_unique<ReceiveWorker>(
+      Runtime::Current().Queue(), dialog_.m_hWnd,
+      FrameFlags{dialog_.m_bAwaitingFrame, dialog_.m_bFrameArrived, dialog_.m_requestSentAt}, *port_);
 }
 
 // Waits for the lost port's device without a loop: the kernel tells the watch of every change

@@ -38,7 +38,9 @@ void ReceiveThreadProc(MessageQueue& queue, HWND window, FrameFlags flags, Seria
       return;
     }
     if (read.count == 0) continue;
-    if (flags.awaitingFrame == 1) {
+    // A read that began before the request went out is what an earlier request got too late
+    // (its time-out passed, and this request followed): not this one's answer.
+    if (flags.awaitingFrame == 1 && read.first.time_since_epoch().count() >= flags.requestSentAt) {
       flags.frameArrived = 1;
       queue.Send(MSG{window, WM_FRAME_RECEIVED, read.count, reinterpret_cast<LPARAM>(buffer.data())}, &token);
     }

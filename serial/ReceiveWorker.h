@@ -2,23 +2,26 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/MessageQueue.h"
 #include "platform/SerialPort.h"
 
-// The two flags the window thread and a receive worker share for the request in flight.
+// The flags the window thread and a receive worker share for the request in flight.
 struct FrameFlags {
   std::atomic<int>& awaitingFrame;  // set by the window thread while a request waits for its answer
   std::atomic<int>& frameArrived;   // set by the worker as it hands a read over
+  // When the request that waits was sent, by the steady clock (its count since the clock's
+  // epoch), set before awaitingFrame: a read whose first byte came before it is no answer to it.
+  std::atomic<std::chrono::steady_clock::rep>& requestSentAt;
 };
 
 // The receive worker of one open port. It blocks in the port's read, and while a request
-// awaits its answer hands every read to the window with a synchronous WM_FRAME_RECEIVED
-// through the window thread's queue. It only ever reads the port it was started with, and
-// touches nothing of the window's but the queue, the window's handle and the two flags. When
-// that port hangs up (an adapter pulled out) it posts WM_PORT_GONE with its number and ends;
-// the window thread retires it.
+// awaits its answer hands every read that began after the request was sent to the window with a synchronous
+// WM_FRAME_RECEIVED through the window thread's queue. It only ever reads the port it was started with, and touches
+// nothing of the window's but the queue, the window's handle and the two flags. When that port hangs up (an adapter
+// pulled out) it posts WM_PORT_GONE with its number and ends; the window thread retires it.
 //
 // Retiring it (destruction, on the window thread) never waits on a worker that is inside its
 // send: the send is abandoned first, then the read is woken, then the thread is joined. The

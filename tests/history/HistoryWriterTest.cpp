@@ -1,10 +1,12 @@
 // The history's writer and its rules, in process, on real SQLite files.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -209,6 +211,40 @@ TEST_F(HistoryFolder, TheLimitTakesTheOldestSweepsFirstAndTheFileStaysWithinIt) 
   EXPECT_EQ(Count(path, "SELECT count(*) FROM exchanges WHERE sweep < (SELECT min(id) FROM sweeps)"), 0);
   EXPECT_EQ(Count(path, "SELECT count(*) FROM exchanges") % 30, 0) << "whole sweeps go";
   EXPECT_GT(Count(path, "SELECT count(*) FROM exchanges"), 300);
+}
+
+// A writer that gives up in the middle of a sweep (its file system is full) ends that sweep as
+// cut, and the session, once the file takes that much again (here: room made before the end).
+TEST_F(HistoryFolder, AWriterThatGivesUpInASweepEndsItAsCut) {
+  const fs::path small = folder_ / "small";
+  fs::create_directories(small);
+  ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k"), 0) << "needs root: " << std::strerror(errno);
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  std::ofstream(small / "ballast", std::ios::binary) << std::string(64 << 10, 'x');
+  const fs::path path = small / "h.sqlite";
+  std::uint8_t frame[255];
+  for (int i = 0; i < 255; ++i) frame[i] = static_cast<std::uint8_t>(i * 13);
+  frame[0] = 254;
+  {
+    auto recorder = Recorder(path);
+    ASSERT_TRUE(recorder);
+    recorder->SweepStarted(1);
+    for (int n = 0; n < 100'000 && !recorder->Failed(); ++n) {
+      recorder->Requested(n % 30, Trigger::Sweep, {1, nullptr});
+      recorder->FrameStored(frame, sizeof frame);
+      if (n % 30 == 29) recorder->Writer().CommitAndWait(0);
+    }
+    ASSERT_TRUE(recorder->Failed()) << "the file system never filled";
+    EXPECT_NE(recorder->FailureText().find("full"), std::string::npos) << recorder->FailureText();
+    fs::remove(small / "ballast");
+  }
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM sweeps WHERE outcome IS NULL"), 0) << "a sweep left running";
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM sweeps WHERE outcome = 'cut'"), 1);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM sessions WHERE ended_ns IS NULL"), 0);
+  EXPECT_GT(Count(path, "SELECT count(*) FROM exchanges WHERE sweep = 1"), 30) << "what was committed is kept";
 }
 
 // The lab's publisher sends a row as soon as the writer says it committed it: a frame's row is

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "history/HistoryFile.h"
 #include "lab/BenchWithBroker.h"
 #include "lab/Broker.h"
 #include "lab/Subscriber.h"
@@ -281,6 +282,44 @@ TEST_F(LabCommands, GarbageChangesNothing) {
   const auto dump = Dump(run);
   ASSERT_FALSE(dump.is_null()) << run.out;
   EXPECT_EQ(run.out.find("box:"), std::string::npos) << run.out;
+}
+
+// A sweep asked for by the broker while a sweep of the schedule runs cuts it; the cut sweep
+// prints its `sweep:` line as every sweep of the schedule does, and counts toward --sweeps.
+TEST_F(LabCommands, AScheduledSweepCutByARequestedSweepPrintsItsLine) {
+  SimOptions slow;
+  slow.replyDelay = milliseconds(150);  // a sweep of some 7 s
+  std::string error;
+  auto device = SimDevice::Start(slow, &error);
+  ASSERT_TRUE(device) << error;
+  Subscriber subscriber(broker_.Port());
+  ASSERT_TRUE(subscriber.Subscribed(kPatience));
+  std::vector<std::string> arguments = LabArguments(broker_);
+  arguments.insert(arguments.end(),
+                   {"--mqtt-commands", "--port", "COM1=" + device->DevicePath(), "--every", "1h", "--sweeps", "1"});
+  auto run = RunAside("", arguments);
+  ASSERT_TRUE(subscriber.WaitFor(SaysOnline, kPatience));
+  std::this_thread::sleep_for(milliseconds(300));  // the subscription goes to the broker right after `online`
+  const auto start = std::chrono::steady_clock::now();
+  while (device->Sent().size() < 3 && std::chrono::steady_clock::now() - start < kPatience)
+    std::this_thread::sleep_for(milliseconds(5));
+  subscriber.Publish("velnor/b1/COM1/request", "sweep");
+  const Outcome outcome = run.get();
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(outcome.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("sweep: ")) lines.push_back(nlohmann::json::parse(line.substr(7)));
+  ASSERT_EQ(lines.size(), 1u) << outcome.out;
+  EXPECT_EQ(lines[0]["id"], 1);
+  EXPECT_EQ(lines[0]["outcome"], "cut");
+  EXPECT_GE(lines[0]["frames"].get<int>(), 2) << "the frames it had when it was cut";
+  std::string reason;
+  auto db = OpenHistoryForReading(history_.Path().string(), &reason);
+  ASSERT_TRUE(db) << reason;
+  EXPECT_EQ(db->QueryInteger("SELECT outcome = 'cut' FROM sweeps WHERE id = 1"), 1);
+  EXPECT_EQ(db->QueryInteger("SELECT count(*) FROM exchanges WHERE sweep = 1 AND outcome = 'frame'"),
+            lines[0]["frames"].get<int>());
 }
 
 }  // namespace

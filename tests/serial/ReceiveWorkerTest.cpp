@@ -1,5 +1,6 @@
 // The receive worker over a real pseudo-terminal: what reaches the intake, and how a worker
 // ends when its port is closed, reopened or unplugged.
+#include <atomic>
 #include <thread>
 
 #include <time.h>
@@ -107,6 +108,35 @@ TEST_F(ReceiveWorkerTest, BytesWhileNoRequestWaitsNeverReachTheIntake) {
     device_.Write(Frame(2));
     ASSERT_TRUE(PumpUntil([&] { return dlg.m_nRxLength != 0; }));
     EXPECT_EQ(dlg.m_nRxLength, 3u);
+  });
+}
+
+// An answer that was on its way before the request went out (an earlier request's, too late)
+// is not the request's answer, even when its last bytes come after the request: it is one read
+// that began before it. The request's own answer that follows is taken.
+TEST_F(ReceiveWorkerTest, AReadThatBeganBeforeTheRequestIsNotItsAnswer) {
+  Run([&](CMainDlg& dlg) {
+    std::atomic<int> written{0};
+    // A byte every 10 ms, well within the read's 50 ms gap: one read of 12 bytes.
+    std::thread late([&] {
+      for (int i = 0; i < 12; ++i) {
+        device_.Write({static_cast<BYTE>(i == 0 ? 11 : i)});
+        ++written;
+        std::this_thread::sleep_for(10ms);
+      }
+    });
+    while (written < 3) std::this_thread::sleep_for(1ms);
+    Request(dlg);
+    late.join();
+    RunFor(300ms);
+    EXPECT_EQ(dlg.m_nRxLength, 0u) << "the late bytes were taken as the answer";
+    EXPECT_EQ(dlg.m_frameCount[2], 0);
+    EXPECT_EQ(dlg.m_bAwaitingFrame, 1) << "the request still waits for its answer";
+
+    device_.Write(Frame(2));
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_nRxLength != 0; }));
+    EXPECT_EQ(dlg.m_nRxLength, 3u);
+    EXPECT_EQ(dlg.m_frameCount[2], 1);
   });
 }
 
