@@ -61,6 +61,9 @@ std::optional<double> TimeToOpen(pid_t pid, const std::string& path, double limi
   return std::nullopt;
 }
 
+// How long a program is given to finish opening its port once its descriptor shows.
+constexpr double kOpenSettleMs = 300;
+
 void SleepUntil(double atMs) {
   const double left = atMs - MonotonicMs();
   if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(left * 1000)));
@@ -116,8 +119,15 @@ int main(int argc, char** argv) {
         std::cout << "  run " << run << ": " << c.name << ": the program did not open the port" << std::endl;
         ok = false;
       }
-      if (c.pull) c.device->Unplug();
     }
+    // The descriptor shows in /proc as soon as the program's open() returns, before the open
+    // is done (the lock, the terminal's settings, the receive worker). A device pulled then
+    // is a device that could not be opened at the start: the program says so and keeps the
+    // port closed, without waiting for it (a run seen with 3 threads and no reconnect). The
+    // devices are pulled once the programs have had time to finish opening.
+    SleepUntil(MonotonicMs() + kOpenSettleMs);
+    for (Case& c : cases)
+      if (c.pull) c.device->Unplug();
     if (!ok) continue;
     SleepUntil(start + 1000);
     for (Case& c : cases) c.before = SampleCpu(c.velnor->Pid());
