@@ -99,6 +99,9 @@ bool HistoryWriter::Prepare() {
     Fail("the file is damaged (" + std::string(check.Text(0)) + ")");
     return false;
   }
+  // The check's read ends first: a write inside a read transaction that another program's
+  // commit has made stale fails at once, without waiting.
+  check.Reset();
   if (std::string reason; !EndLeftOpen(db_.get(), &reason)) {
     Fail(reason);
     return false;

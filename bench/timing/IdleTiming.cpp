@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kCases; ++i) {
       Case& c = cases[i];
       const int status = c.velnor->Wait(10'000);
-      while (const auto line = c.velnor->ReadLine(0)) std::cout << " [" << c.name << " printed: " << line->text << "]";
+      while (const auto line = c.velnor->ReadLine(200))
+        std::cout << " [" << c.name << " printed: " << line->text << "]";
       if (!c.before.ok || !c.after.ok || status != 0) {
         std::cout << " " << c.name << ": measurement failed (exit status " << status << ")";
         continue;
