@@ -3,9 +3,9 @@
 // that device to come back (--reconnect).
 //
 // Each run starts three programs as an operator would (velnor --headless, a script that only
-// waits 12 s), each on a simulated device that runs inside this tool. Once a program has the
+// waits), each on a simulated device that runs inside this tool. Once the programs have the
 // port open, one device stays and the others are pulled (their pseudo-terminals closed, as
-// when the simulator is killed or an adapter pulled). From 1 s to 11 s after the start, the
+// when the simulator is killed or an adapter pulled). From 1 s to 11 s after the pull, the
 // programs' processor time is read from /proc: utime + stime, as the task asks, and the
 // schedstat run time of their threads, which counts nanoseconds rather than 10 ms ticks. The
 // program that reconnects watches the folder of its device (/dev/pts) for the device's return,
@@ -61,6 +61,10 @@ std::optional<double> TimeToOpen(pid_t pid, const std::string& path, double limi
   return std::nullopt;
 }
 
+// How long a program is given to finish opening its port once its descriptor shows: long, as
+// a loaded machine may leave it waiting for a processor for hundreds of milliseconds.
+constexpr double kOpenSettleMs = 1000;
+
 void SleepUntil(double atMs) {
   const double left = atMs - MonotonicMs();
   if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(left * 1000)));
@@ -75,7 +79,7 @@ int main(int argc, char** argv) {
   const double ticksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
 
   std::cout << "idle: processor use of velnor --headless waiting with COM1 open and no request, over " << seconds
-            << " s from 1 s after the start; " << runs << " runs" << std::endl;
+            << " s from 1 s after the devices are pulled; " << runs << " runs" << std::endl;
   constexpr int kCases = 3;
   std::vector<double> byStat[kCases], byRun[kCases], reconnectMs;
   const char* const names[kCases] = {"port open", "device gone", "waiting to reconnect"};
@@ -86,7 +90,8 @@ int main(int argc, char** argv) {
     cases[2].pull = true;
     cases[2].reconnect = true;
     const double start = MonotonicMs();
-    const std::string script = "wait " + std::to_string(static_cast<int>(seconds * 1000 + 4000)) + "\n";
+    // Long enough for the opens, the settling, the measurement and the reconnect.
+    const std::string script = "wait " + std::to_string(static_cast<int>(seconds * 1000 + 12000)) + "\n";
     bool ok = true;
     for (Case& c : cases) {
       c.dir = std::make_unique<WorkDir>();
@@ -116,12 +121,20 @@ int main(int argc, char** argv) {
         std::cout << "  run " << run << ": " << c.name << ": the program did not open the port" << std::endl;
         ok = false;
       }
-      if (c.pull) c.device->Unplug();
     }
+    // The descriptor shows in /proc as soon as the program's open() returns, before the open
+    // is done (the lock, the terminal's settings, the receive worker). A device pulled then
+    // is a device that could not be opened at the start: the program says so and keeps the
+    // port closed, without waiting for it (a run seen with 3 threads and no reconnect). The
+    // devices are pulled once the programs have had time to finish opening.
+    SleepUntil(MonotonicMs() + kOpenSettleMs);
+    for (Case& c : cases)
+      if (c.pull) c.device->Unplug();
+    const double pulled = MonotonicMs();
     if (!ok) continue;
-    SleepUntil(start + 1000);
+    SleepUntil(pulled + 1000);
     for (Case& c : cases) c.before = SampleCpu(c.velnor->Pid());
-    SleepUntil(start + 1000 + seconds * 1000);
+    SleepUntil(pulled + 1000 + seconds * 1000);
     for (Case& c : cases) c.after = SampleCpu(c.velnor->Pid());
     std::optional<double> reconnect;
     Case& waiting = cases[2];
@@ -135,8 +148,9 @@ int main(int argc, char** argv) {
     std::cout << "  run " << run << ":";
     for (int i = 0; i < kCases; ++i) {
       Case& c = cases[i];
-      const int status = c.velnor->Wait(10'000);
-      while (const auto line = c.velnor->ReadLine(0)) std::cout << " [" << c.name << " printed: " << line->text << "]";
+      const int status = c.velnor->Wait(20'000);
+      while (const auto line = c.velnor->ReadLine(200))
+        std::cout << " [" << c.name << " printed: " << line->text << "]";
       if (!c.before.ok || !c.after.ok || status != 0) {
         std::cout << " " << c.name << ": measurement failed (exit status " << status << ")";
         continue;

@@ -90,6 +90,18 @@ std::optional<std::string> ConnectionOutcome(int fd, int waitMs, int connectErrn
   return said ? ErrorText(MOSQ_ERR_ERRNO, connectErrno) : ErrorText(MOSQ_ERR_CONN_LOST, 0);
 }
 
+// Why a TLS handshake under way cannot end: the broker closed or reset the connection, which
+// the library's handshake would also try again at once, for ever. Empty while it may go on.
+std::string HandshakeLost(int fd) {
+  if (fd < 0) return {};
+  char byte = 0;
+  const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  // A reset is read as the end of the stream once the library has taken its error first.
+  if (got == 0 || (got < 0 && errno == ECONNRESET)) return "the broker closed the connection";
+  if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return ErrorText(MOSQ_ERR_ERRNO, errno);
+  return {};
+}
+
 }  // namespace
 
 MqttClient::MqttClient(const Settings& settings, Events events)
@@ -219,7 +231,15 @@ void MqttClient::Run() {
     }
     lostErrno_ = 0;
     const int rc = mosquitto_loop(m, kLoopWaitMs, 1);
-    if (rc == MOSQ_ERR_SUCCESS) continue;
+    if (rc == MOSQ_ERR_SUCCESS) {
+      if (const std::string lost = settings_.broker.tls && connecting_ ? HandshakeLost(mosquitto_socket(m)) : "";
+          !lost.empty()) {
+        socketUp = false;
+        Failed(lost);
+        WaitBeforeRetry();
+      }
+      continue;
+    }
     const int savedErrno = lostErrno_ != 0 ? lostErrno_ : errno;
     socketUp = false;
     {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <fstream>
@@ -30,7 +31,8 @@ namespace {
 using std::chrono::milliseconds;
 constexpr milliseconds kPatience{20'000};
 
-// A loopback port that takes each connection and resets it at once.
+// A loopback port that takes each connection and resets it once the client's first bytes (the
+// TLS handshake's hello) are in.
 class ClosingListener {
  public:
   ClosingListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
@@ -48,6 +50,11 @@ class ClosingListener {
         if (::poll(&readable, 1, 50) <= 0) continue;
         const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
+        // In the middle of the handshake: once the client's first bytes are in.
+        pollfd hello{connection, POLLIN, 0};
+        char bytes[512];
+        if (::poll(&hello, 1, 2000) > 0) [[maybe_unused]]
+          const ssize_t ignored = ::read(connection, bytes, sizeof bytes);
         const linger reset{1, 0};
         ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         ::close(connection);
@@ -120,27 +127,32 @@ TEST_F(LabRun, ABrokerThatIsNotThereIsSaidOnceWhileItRetries) {
   EXPECT_EQ(MqttLines(run.out), "mqtt: not connected: connection refused\n");
 }
 
-// A TLS broker that is not there, or that resets every connection before the handshake: the
+// A TLS broker that is not there, or that resets every connection in the handshake: the
 // program says why, as for plain MQTT, and waits between its tries without using the
 // processor meanwhile.
 TEST_F(LabRun, ATlsBrokerThatIsNotThereIsSaidAndWaitedFor) {
-  const auto tries = [this](std::uint16_t port, const std::string& said) {
+  // `said`: the reasons that may be given; a reset is read by the library or, once the
+  // library has taken its error, as the end of the stream.
+  const auto tries = [this](std::uint16_t port, const std::vector<std::string>& said) {
     const Outcome run = RunScript("wait 3000\n", {"--history", history_.Path().string(), "--mqtt",
                                                   "mqtts://127.0.0.1:" + std::to_string(port), "--bench", "b1"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(MqttLines(run.out), "mqtt: not connected: " + said + "\n");
+    const std::string lines = MqttLines(run.out);
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& reason) {
+      return lines == "mqtt: not connected: " + reason + "\n";
+    })) << lines;
     // A loop without a wait takes a whole core: some 3 s here.
     EXPECT_LT(run.processorTime.count(), 0.5) << "over " << run.time.count() << " s";
   };
   {
     SCOPED_TRACE("nothing listens");
-    tries(FreeLoopbackPort(), "connection refused");
+    tries(FreeLoopbackPort(), {"connection refused"});
   }
   {
-    SCOPED_TRACE("every connection reset at once");
+    SCOPED_TRACE("every connection reset in the handshake");
     ClosingListener listener;
     ASSERT_NE(listener.Port(), 0);
-    tries(listener.Port(), "connection reset by peer");
+    tries(listener.Port(), {"the broker closed the connection", "connection reset by peer"});
   }
 }
 

@@ -30,13 +30,14 @@ struct SweepRow {
 
 class LeftOpenRun : public BenchWithBroker<HeadlessRun> {
  protected:
-  std::vector<std::string> Arguments(const std::vector<std::string>& more) {
+  // The bench on the test's device; publishing to the broker as `b1` unless `publish` is false.
+  std::vector<std::string> Arguments(const std::vector<std::string>& more, bool publish = true) {
     const std::filesystem::path script = root_ / "empty.script";
     std::ofstream{script};
     std::vector<std::string> arguments{
-        "--headless", "--script",        script.string(), "--port",      "COM1=" + device_->DevicePath(),
-        "--history",  history_.string(), "--mqtt",        broker_.Url(), "--bench",
-        "b1"};
+        "--headless", "--script",       script.string(), "--port", "COM1=" + device_->DevicePath(),
+        "--history",  history_.string()};
+    if (publish) arguments.insert(arguments.end(), {"--mqtt", broker_.Url(), "--bench", "b1"});
     arguments.insert(arguments.end(), more.begin(), more.end());
     return arguments;
   }
@@ -138,6 +139,34 @@ TEST_F(LeftOpenRun, ASweepLeftRunningByAKillIsCutAtTheNextStartAndLaterSweepsRea
       EXPECT_EQ(sweep["outcome"], "cut");
     }
   }
+}
+
+// A publishing bench runs while another program writes sweeps to the same history and is
+// killed in the middle of one: the publisher, kept back by that sweep, ends it as `cut` once
+// its program has gone, and publishes it, without waiting for a restart.
+TEST_F(LeftOpenRun, APublisherKeptBackByTheSweepOfAKilledProgramEndsIt) {
+  Subscriber subscriber(broker_.Port(), "velnor/b1/+/sweep");
+  ASSERT_TRUE(subscriber.Subscribed(kPatience));
+  const std::filesystem::path script = root_ / "long.script";
+  std::ofstream(script) << "wait 60000\n";
+  auto publisher = Start({"--headless", "--script", script.string(), "--port", "COM1=" + (root_ / "none").string(),
+                          "--history", history_.string(), "--mqtt", broker_.Url(), "--bench", "b1"});
+  ASSERT_TRUE(publisher);
+  {
+    auto killed = Start(Arguments({"--every", "1s"}, false));  // the other bench publishes
+    ASSERT_TRUE(killed);
+    AwaitSweeps(*killed, 1);
+    std::this_thread::sleep_for(700ms);
+    killed->Signal(SIGKILL);
+    killed->Wait();
+  }
+  ASSERT_TRUE(subscriber.WaitFor([](const auto& all) { return SweepIdsReceived(all).size() >= 2; }, kPatience))
+      << "sweeps received: " << SweepIdsReceived(subscriber.All()).size();
+  const auto last = nlohmann::json::parse(WithTopicEnding(subscriber.All(), "/sweep").back().payload);
+  EXPECT_EQ(last["outcome"], "cut");
+  EXPECT_EQ(Sweeps().at(1).outcome, "cut");
+  publisher->Signal(SIGTERM);
+  EXPECT_EQ(publisher->Wait().status, 0);
 }
 
 // A second program that writes the history starts while the first runs a sweep: that sweep,
