@@ -213,12 +213,12 @@ TEST_F(HistoryFolder, TheLimitTakesTheOldestSweepsFirstAndTheFileStaysWithinIt) 
   EXPECT_GT(Count(path, "SELECT count(*) FROM exchanges"), 300);
 }
 
-// A writer that gives up in the middle of a sweep (its file system is full) ends that sweep as
+// A writer that gives up in the middle of a sweep (its disk nearly full) ends that sweep as
 // cut, and the session, once the file takes that much again (here: room made before the end).
 TEST_F(HistoryFolder, AWriterThatGivesUpInASweepEndsItAsCut) {
   const fs::path small = folder_ / "small";
   fs::create_directories(small);
-  ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k"), 0) << "needs root: " << std::strerror(errno);
+  ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m"), 0) << "needs root: " << std::strerror(errno);
   struct Unmount {
     fs::path path;
     ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
