@@ -45,14 +45,6 @@ class HistoryHeldRun : public HeadlessRun {
     SqliteConnection db = SqliteConnection::Open(path.string(), SQLITE_OPEN_READONLY, &reason);
     return db.QueryInteger(sql, &reason).value_or(-1);
   }
-
-  static std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    return lines;
-  }
 };
 
 TEST_F(HistoryHeldRun, ASweepsBoxComesAfterItsCommitAndTheWindowGoesOnMeanwhile) {

@@ -94,14 +94,6 @@ class HistoryRun : public HeadlessRun {
             sent.bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(sent.bytes.size(), 255))};
   }
 
-  static std::vector<std::string> Lines(const std::string& out, const std::string& prefix) {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    return lines;
-  }
-
   static void WaitForFrames(const SimDevice& device, std::size_t count) {
     const auto start = std::chrono::steady_clock::now();
     while (device.Sent().size() < count && std::chrono::steady_clock::now() - start < 30s)

@@ -61,6 +61,8 @@ struct RunSetup {
 };
 
 std::string Slurp(const std::filesystem::path& path);
+// The lines of `text` that start with `prefix`, in order.
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix);
 
 // A program started and left running: its standard output is read as it comes, and it may
 // be signalled before it is waited for.
