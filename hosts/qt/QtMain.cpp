@@ -2,6 +2,7 @@
 #include "hosts/WindowEntry.h"
 
 #include <iostream>
+#include <optional>
 
 #include <QApplication>
 
@@ -33,12 +34,18 @@ int RunWindow(int argc, char** argv, const std::string& title) {
   RealClock clock;
   Runtime runtime(host, clock, ProgramResources(), title);
   host.Attach(runtime);
-  // The broker's state after the caption, never a box: an unattended bench goes on.
-  LabSession lab([](const LabState& state) {
+  // The broker's state after the caption, never a box: an unattended bench goes on. Once per
+  // change between connected and not, as headless: a retry that fails for another reason than
+  // the last leaves the caption as it is.
+  std::optional<bool> connected;
+  LabSession lab([&connected](const LabState& state) {
+    if (connected == state.connected) return;
     CWinApp* app = AfxGetApp();
     CWnd* window = app ? app->m_pMainWnd : nullptr;
-    if (auto* shown = window ? dynamic_cast<QtWindow*>(window->GetHostWindow()) : nullptr)
+    if (auto* shown = window ? dynamic_cast<QtWindow*>(window->GetHostWindow()) : nullptr) {
       shown->SetCaptionNote("MQTT " + LabStateText(state));
+      connected = state.connected;
+    }
   });
   AfxWinMain(theApp);
   return 0;
