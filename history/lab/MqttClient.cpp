@@ -254,6 +254,8 @@ void MqttClient::Run() {
     }
     if (!refusal_.empty())
       reason = refusal_;
+    else if (rc == MOSQ_ERR_TLS && tlsError.find("unexpected eof") != std::string::npos)
+      reason = "the broker closed the connection";  // in the handshake, as OpenSSL words it
     else if (rc == MOSQ_ERR_TLS && !tlsError.empty())
       reason = "TLS failed: " + tlsError;
     Failed(reason);

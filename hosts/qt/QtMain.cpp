@@ -1,7 +1,10 @@
 // The program in its window, on Qt.
 #include "hosts/WindowEntry.h"
 
+#include <cstdint>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 #include <QApplication>
 
@@ -33,13 +36,20 @@ int RunWindow(int argc, char** argv, const std::string& title) {
   RealClock clock;
   Runtime runtime(host, clock, ProgramResources(), title);
   host.Attach(runtime);
-  // The broker's state after the caption, never a box: an unattended bench goes on.
-  LabSession lab([](const LabState& state) {
+  // The broker's state after the caption, never a box: an unattended bench goes on. Once per
+  // change between connected and not, as headless, or of the rows the limit took unsent: a
+  // retry that fails for another reason than the last leaves the caption as it is.
+  std::optional<std::pair<bool, std::int64_t>> shownState;
+  LabSession lab([&shownState](const LabState& state) {
+    const std::pair<bool, std::int64_t> now{state.connected, state.droppedUnsent};
+    if (shownState == now) return;
     CWinApp* app = AfxGetApp();
     CWnd* window = app ? app->m_pMainWnd : nullptr;
-    if (auto* shown = window ? dynamic_cast<QtWindow*>(window->GetHostWindow()) : nullptr)
+    if (auto* shown = window ? dynamic_cast<QtWindow*>(window->GetHostWindow()) : nullptr) {
       shown->SetCaptionNote("MQTT " + LabStateText(state) +
                             (state.droppedUnsent > 0 ? "; " + LabDroppedText(state.droppedUnsent) : ""));
+      shownState = now;
+    }
   });
   AfxWinMain(theApp);
   return 0;

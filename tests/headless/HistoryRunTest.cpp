@@ -287,10 +287,13 @@ TEST_F(HistoryRun, TwoProgramsWriteOneHistoryWhileAnExportReadsIt) {
   auto one = Start(Arguments(*first, script));
   auto two = Start(Arguments(*second, script));
   ASSERT_TRUE(one && two);
-  // Once the history is made, every export reads it while the two write.
+  // Once the history is made, every export reads it while the two write. One export at a time
+  // with a pause between: back to back they kept a core busy, and on a loaded machine a device
+  // of this process then answered after the program's 300 ms, a time-out row instead of a frame.
   int exports = 0;
   while ((second->Sent().size() < 60 || first->Sent().size() < 60) && exports < 200) {
     const Outcome csv = Run({"history", "--history", History().string(), "export", "-"});
+    std::this_thread::sleep_for(50ms);
     if (exports == 0 && csv.status == 1) continue;  // not made yet
     EXPECT_EQ(csv.status, 0) << csv.err;
     ++exports;
@@ -311,7 +314,9 @@ TEST_F(HistoryRun, TwoProgramsWriteOneHistoryWhileAnExportReadsIt) {
     std::stringstream split(line);
     for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
     ASSERT_GE(fields.size(), 10u);
-    byDevice[fields[3]].insert(line.substr(line.find(",frame,")));
+    const std::size_t frame = line.find(",frame,");
+    ASSERT_NE(frame, std::string::npos) << "an exchange without its frame: " << line;
+    byDevice[fields[3]].insert(line.substr(frame));
     ++rows;
   }
   EXPECT_EQ(rows, 120u) << "every row of both, none twice";

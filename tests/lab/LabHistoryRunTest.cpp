@@ -1,6 +1,7 @@
 // The program's own history to the broker: a sweep of the simulated device, headless, arrives
 // exchange by exchange with the frames the device sent, then the sweep; a request from the
 // broker publishes the frame it caused, with the trigger `mqtt`.
+#include <algorithm>
 #include <future>
 #include <set>
 #include <sstream>
@@ -63,10 +64,27 @@ class LabHistoryRun : public BenchWithBroker<HeadlessRun> {
 TEST_F(LabHistoryRun, EveryExchangeOfASweepArrivesThenTheSweep) {
   const Outcome run = RunScript("click 1006\nawait-box 20000\n", Arguments(false));
   EXPECT_EQ(run.status, 0) << run.err;
-  ASSERT_TRUE(subscriber_->WaitFor([](const auto& all) { return !WithTopicEnding(all, "/sweep").empty(); }, kPatience));
+  // The program has ended, but what the broker passes on may still be on its way: wait for
+  // the end's status after the sweep.
+  const auto sweepAt = [](const std::vector<Received>& all) {
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i].topic.ends_with("/sweep")) return i;
+    return all.size();
+  };
+  ASSERT_TRUE(subscriber_->WaitFor(
+      [&](const auto& all) {
+        const std::size_t sweep = sweepAt(all);
+        return sweep < all.size() && all.back().topic == "velnor/b1/status" && all.back().payload == "offline";
+      },
+      kPatience))
+      << subscriber_->All().size() << " messages, no sweep or no end after it";
   const auto all = subscriber_->All();
   const auto exchanges = WithTopicEnding(all, "/exchange");
   ASSERT_EQ(exchanges.size(), 30u);
+  // Every exchange arrived before the sweep.
+  const auto exchangeAfterTheSweep = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(sweepAt(all)), all.end(),
+                                                  [](const Received& r) { return r.topic.ends_with("/exchange"); });
+  EXPECT_EQ(exchangeAfterTheSweep, all.end()) << "an exchange after the sweep";
   std::int64_t previous = 0;
   for (std::size_t i = 0; i < exchanges.size(); ++i) {
     EXPECT_EQ(exchanges[i].topic, "velnor/b1/COM1/exchange");

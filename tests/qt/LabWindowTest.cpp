@@ -131,7 +131,8 @@ TEST_F(LabWindowStart, TheCaptionSaysWhetherTheBrokerIsConnectedAsItGoesAndComes
   std::filesystem::create_directories(root_ / "history");
   const auto program = Start({"--mqtt", broker.Url(), "--bench", "bench7", "--history",
                               (root_ / "history" / "velnor.db").string(), "--simulate"},
-                             {.environment = {{"DISPLAY", server->Display()},
+                             {.errorFile = (root_ / "stderr.txt").string(),
+                              .environment = {{"DISPLAY", server->Display()},
                                               {"QT_QPA_PLATFORM", "xcb"},
                                               {"WAYLAND_DISPLAY", std::nullopt},
                                               {"XDG_CONFIG_HOME", (root_ / "config").string()}}});
@@ -139,7 +140,7 @@ TEST_F(LabWindowStart, TheCaptionSaysWhetherTheBrokerIsConnectedAsItGoesAndComes
 
   ASSERT_TRUE(window.WaitForCaption([](const std::string& c) { return EndsWith(c, kCaptionConnected); },
                                     std::chrono::milliseconds(kBrokerWait)))
-      << Joined(window.captions);
+      << Joined(window.captions) << "\nits standard error: " << Slurp(root_ / "stderr.txt");
   const std::string connected = window.captions.back();
   EXPECT_EQ(connected.rfind("Velnor[", 0), 0u) << connected;
   // Before the first connection the caption had no note.

@@ -201,26 +201,33 @@ TEST_F(RepeatSweep, OkRunsTheSweepsTheDialogAskedForAndTheCaptionFollows) {
 }
 
 // "Until stopped" goes on until "Stop repeating": the caption is back and no sweep follows.
+// The interval leaves the stop, chosen while the schedule waits for the third sweep, many
+// seconds to spare on a busy machine: with a short one the third could be due before the menu
+// opened.
 TEST_F(RepeatSweep, StopRepeatingEndsTheScheduleAndTheCaptionIsBack) {
+  constexpr auto kEvery = 12s;
   SimDevice& device = StartDevice(1);
   RunMainDialog([&](CMainDlg& dlg) {
     QWidget* top = HostWindowOf(dlg).Widget();
     const QString caption = top->windowTitle();
     RecordCaptions(top);
 
-    ASSERT_TRUE(AskRepeat(top, {.every = "3s"}).okEnabled);
+    ASSERT_TRUE(AskRepeat(top, {.every = QString::number(kEvery.count()) + "s"}).okEnabled);
     const QRegularExpression waiting = Progress(caption, " - sweep 2, next at \\d\\d:\\d\\d:\\d\\d");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CaptionSeen(waiting); }, 30000)) << captions_.join(" | ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CaptionSeen(waiting); }, 60000)) << captions_.join(" | ").toStdString();
     EXPECT_TRUE(CaptionSeen(caption + " - sweep 1"));
     ASSERT_TRUE(waiting.match(top->windowTitle()).hasMatch()) << "a third sweep began";
 
     StopRepeating(top);
     ASSERT_TRUE(QTest::qWaitFor([&] { return top->windowTitle() == caption; }, kWait))
         << top->windowTitle().toStdString();
-    const std::size_t requests = device.Sent().size();
-    EXPECT_EQ(requests, static_cast<std::size_t>(2 * kSensorCount));
-    // Past the time the third was due.
-    QTest::qWait(3500);
+    const std::vector<SentFrame> sent = device.Sent();
+    const std::size_t requests = sent.size();
+    ASSERT_EQ(requests, static_cast<std::size_t>(2 * kSensorCount));
+    // Past the time the third was due: an interval after the second began, and a second more.
+    const auto thirdDue = sent[kSensorCount].writtenAt + kEvery;
+    QTest::qWait(static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(thirdDue - std::chrono::steady_clock::now() + 1500ms).count()));
     EXPECT_EQ(device.Sent().size(), requests) << "a sweep after the stop";
     EXPECT_EQ(top->windowTitle(), caption);
     EXPECT_EQ(FramesStored(dlg), 2 * kSensorCount);
