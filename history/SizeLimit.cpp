@@ -92,14 +92,13 @@ std::uint64_t WriteAheadLogBudget(std::uint64_t limitBytes) { return std::min(li
 int HistoryPageSize(std::uint64_t limitBytes) { return limitBytes < kSmallPagesBelow ? kSmallPage : 0; }
 
 bool BoundWriteAheadLog(SqliteConnection& db, std::uint64_t limitBytes, std::string* reason) {
-  const auto pageSize = db.QueryInteger("PRAGMA page_size", reason);
-  if (!pageSize) return false;
   const std::uint64_t budget = WriteAheadLogBudget(limitBytes);
-  const std::uint64_t pages = std::max<std::uint64_t>(1, budget / static_cast<std::uint64_t>(*pageSize));
   // Deleted rows are still wiped from the pages that keep others, but a page that goes to the
-  // free list is not written again: a trim's log stays the size of the pages it changed.
+  // free list is not written again: a trim's log stays the size of the pages it changed. No
+  // checkpoint inside a commit: the writer copies the log after it has told of the commit
+  // (KeepWithinLimit), so a checkpoint's writes and sync never delay a row's delivery.
   const std::string sql = "PRAGMA secure_delete = FAST; PRAGMA journal_size_limit = " + std::to_string(budget) +
-                          "; PRAGMA wal_autocheckpoint = " + std::to_string(pages) + ";";
+                          "; PRAGMA wal_autocheckpoint = 0;";
   return db.Execute(sql.c_str(), reason);
 }
 
