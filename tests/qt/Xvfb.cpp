@@ -16,20 +16,26 @@ constexpr int kStartTimeoutMs = 30000;  // a busy machine starts Xvfb in well un
 
 // The child's end of the pipe on which Xvfb writes the display it took.
 constexpr int kDisplayFd = 3;
+// The displays the tests' servers take: well above those of a desktop or of xvfb-run.
+constexpr int kFirstDisplay = 100;
+constexpr int kDisplays = 800;
+constexpr int kTries = 20;
 
 }  // namespace
 
-std::unique_ptr<Xvfb> Xvfb::Start(std::string* error, const std::string& authority) {
+// One try on display `number`: the server, once it takes connections; nullptr when it ends
+// first (the display is taken) or never answers.
+std::unique_ptr<Xvfb> Xvfb::StartOn(int number, std::string* error, const std::string& authority) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     *error = std::string("pipe: ") + std::strerror(errno);
     return nullptr;
   }
-  // -displayfd: the server tries displays from 0 up, takes the first free one and writes its
-  // number once it accepts connections.
+  // -displayfd: the server writes its display's number once it accepts connections.
+  const std::string name = ":" + std::to_string(number);
   const std::string fd = std::to_string(kDisplayFd);
-  std::vector<const char*> argv = {"Xvfb", "-displayfd",   fd.c_str(),  "-screen",
-                                   "0",    "1280x1024x24", "-nolisten", "tcp"};
+  std::vector<const char*> argv = {"Xvfb", name.c_str(),   "-displayfd", fd.c_str(), "-screen",
+                                   "0",    "1280x1024x24", "-nolisten",  "tcp"};
   if (!authority.empty()) {
     argv.push_back("-auth");
     argv.push_back(authority.c_str());
@@ -66,12 +72,26 @@ std::unique_ptr<Xvfb> Xvfb::Start(std::string* error, const std::string& authori
   }
   close(fds[0]);
   if (display.empty()) {
-    *error = "Xvfb did not start (is it installed?)";
+    *error = "Xvfb did not start on " + name + " (is it installed?)";
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return nullptr;
   }
   return std::unique_ptr<Xvfb>(new Xvfb(pid, ":" + display));
+}
+
+// Each server on a display number of its own process, never the lowest free one: servers
+// of tests run side by side and one after another, and a number a server has just given up
+// is not taken again while its sockets may still be going.
+std::unique_ptr<Xvfb> Xvfb::Start(std::string* error, const std::string& authority) {
+  const int first = kFirstDisplay + static_cast<int>(getpid() % kDisplays);
+  for (int tried = 0; tried < kTries; ++tried) {
+    const int number = kFirstDisplay + (first - kFirstDisplay + tried) % kDisplays;
+    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    if (access(lock.c_str(), F_OK) == 0) continue;
+    if (auto server = StartOn(number, error, authority)) return server;
+  }
+  return nullptr;
 }
 
 Xvfb::~Xvfb() {

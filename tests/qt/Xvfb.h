@@ -1,4 +1,4 @@
-// An X server of the tests' own: Xvfb on the first free display, for tests that need real X
+// An X server of the tests' own: Xvfb on a free display, for tests that need real X
 // key events and keyboard layouts.
 #pragma once
 
@@ -21,6 +21,7 @@ class Xvfb {
 
  private:
   Xvfb(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
+  static std::unique_ptr<Xvfb> StartOn(int number, std::string* error, const std::string& authority);
 
   pid_t pid_;
   std::string display_;
