@@ -1,6 +1,6 @@
 // Clearing and relabelling the data store.
 #include "app/MainDlg.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 
 void CMainDlg::ResetAll() {
   m_nRxLength = 0;

@@ -4,7 +4,7 @@
 
 #include "app/MainDlg.h"
 #include "history/HistoryRecorder.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 
 LRESULT CMainDlg::OnFrameReceived(WPARAM wParam, LPARAM lParam) {

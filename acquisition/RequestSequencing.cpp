@@ -6,7 +6,7 @@
 #include "app/MainDlg.h"
 #include "history/HistoryRecorder.h"
 #include "platform/Files.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "schedule/SweepSchedule.h"
 #include "serial/SerialLink.h"
 

@@ -13,7 +13,7 @@
 #include "BenchFrames.h"
 #include "DialogSession.h"
 #include "platform/Files.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "reports/BlockScanner.h"
 #include "reports/SensorBlock.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 // The position's running sum (signed samples) over the sensor's unsigned frame count, truncated
 // toward zero; its low 8 bits are the level. `count` is never 0 here: a sensor without frames

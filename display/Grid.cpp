@@ -2,8 +2,8 @@
 #include <cassert>
 
 #include "app/MainDlg.h"
-#include "platform/Format.h"
 #include "platform/SelectedObject.h"
+#include "platform/process/Format.h"
 
 // The grid depends only on the plot's geometry, which never changes after start-up: it is
 // drawn once into a recording and every paint copies those pixels, clipped as drawing would be.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/SurfacePatch.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class CWnd;
 

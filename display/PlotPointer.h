@@ -9,7 +9,7 @@
 #include "display/Cursors.h"
 #include "display/PlotOverlay.h"
 #include "display/Readout.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class CWnd;
 

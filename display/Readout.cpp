@@ -5,7 +5,7 @@
 
 #include "display/PlotGeometry.h"
 #include "display/SpanFigures.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/Cursors.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 // One trace as the last paint drew it: its name in the readout and its levels.
 struct ShownTrace {

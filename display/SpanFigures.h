@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 struct SpanFigures {
   int samples = 0;     // from the lower cursor to the higher one, both included

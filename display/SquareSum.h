@@ -2,7 +2,7 @@
 // the cursors' span is measured by the very same walk.
 #pragma once
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 // The squares of the samples read as signed bytes (-128..127) at the positions an 8-bit
 // counter walks: it starts at `start` modulo 256 and runs while it is below `end` (a signed

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/FileDescriptor.h"
+#include "platform/process/FileDescriptor.h"
 
 namespace {
 

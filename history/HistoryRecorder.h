@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "history/HistoryRecords.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 class HistoryWriter;
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "history/SizeLimit.h"
-#include "platform/ArgumentParser.h"
 #include "platform/ComName.h"
-#include "platform/TerminalText.h"
+#include "platform/process/ArgumentParser.h"
+#include "platform/process/TerminalText.h"
 #include "schedule/SweepSchedule.h"
 
 namespace {

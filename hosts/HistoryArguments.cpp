@@ -5,7 +5,7 @@
 
 #include "app/Sensors.h"
 #include "history/HistoryTime.h"
-#include "platform/ArgumentParser.h"
+#include "platform/process/ArgumentParser.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "hosts/HistoryArguments.h"
 #include "hosts/HistoryOutput.h"
 #include "hosts/HistoryRows.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 
 namespace {

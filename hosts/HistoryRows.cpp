@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "history/HistoryTime.h"
-#include "platform/Utf8Text.h"
+#include "platform/process/Utf8Text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include "platform/FileDescriptor.h"
 #include "platform/Files.h"
+#include "platform/process/FileDescriptor.h"
 
 namespace fs = std::filesystem;
 

@@ -3,9 +3,9 @@
 #include <climits>
 
 #include "platform/Controls.h"
-#include "platform/Format.h"
 #include "platform/WinApp.h"
 #include "platform/Wnd.h"
+#include "platform/process/Format.h"
 
 namespace {
 

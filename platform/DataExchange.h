@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class CWnd;
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
+#include "platform/process/FileDescriptor.h"
 
 class DeviceWatch {
  public:

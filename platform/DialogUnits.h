@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/DialogTemplate.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 constexpr int DialogUnitsToPixels(int units) { return units >= 0 ? (units * 3 + 1) / 2 : -((-units * 3) / 2); }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class CWnd;
 

@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/Error.h"
-#include "platform/FileDescriptor.h"
+#include "platform/process/Error.h"
+#include "platform/process/FileDescriptor.h"
 
 // Writes all of `data` to the open file `fd` from its start.
 ErrorOr<void> WriteAllAt(int fd, std::string_view data);

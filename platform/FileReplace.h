@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/Error.h"
-#include "platform/FileDescriptor.h"
+#include "platform/process/Error.h"
+#include "platform/process/FileDescriptor.h"
 
 // Where a file is written: its folder, by a descriptor or as the current one, and its name
 // within it, so that the depth of the current directory does not matter.

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Error.h"
+#include "platform/process/Error.h"
 
 // The largest file the program reads. What it writes itself is far smaller (a sweep file or a
 // report of 30 full blocks is about 50 KB), so this leaves room for thousands of those put

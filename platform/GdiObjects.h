@@ -1,7 +1,7 @@
 // Pens and brushes a drawing context draws with.
 #pragma once
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 constexpr int PS_SOLID = 0;
 

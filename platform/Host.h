@@ -10,7 +10,7 @@
 
 #include "platform/DialogTemplate.h"
 #include "platform/Icon.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class CDialog;
 class CWnd;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 struct MSG {
   HWND hwnd = kNoWindow;

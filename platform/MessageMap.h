@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Message.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class CDC;
 

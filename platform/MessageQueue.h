@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "platform/Message.h"
+#include "platform/process/Clock.h"
 
 // Lets a sending thread be released for good: once abandoned, its blocked send returns 0 at
 // once and later sends with it return 0 without waiting.

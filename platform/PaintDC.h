@@ -8,7 +8,7 @@
 #include "platform/GdiObjects.h"
 #include "platform/Icon.h"
 #include "platform/Surface.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class CWnd;
 

@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "platform/Clock.h"
 #include "platform/Host.h"
 #include "platform/MessageQueue.h"
 #include "platform/ResourceProvider.h"
+#include "platform/process/Clock.h"
 
 class CWnd;
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/Error.h"
-#include "platform/FileDescriptor.h"
 #include "platform/SerialReadDeadline.h"
-#include "platform/Types.h"
+#include "platform/process/Error.h"
+#include "platform/process/FileDescriptor.h"
+#include "platform/process/Types.h"
 
 class SerialPort {
  public:

@@ -8,9 +8,9 @@
 #include <sys/sysmacros.h>
 #include <termios.h>
 
-#include "platform/FileDescriptor.h"
 #include "platform/SerialPort.h"
-#include "platform/TerminalText.h"
+#include "platform/process/FileDescriptor.h"
+#include "platform/process/TerminalText.h"
 
 namespace {
 

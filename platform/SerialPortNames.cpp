@@ -10,7 +10,7 @@
 
 #include "platform/ComNumberFile.h"
 #include "platform/Files.h"
-#include "platform/TerminalText.h"
+#include "platform/process/TerminalText.h"
 
 namespace fs = std::filesystem;
 

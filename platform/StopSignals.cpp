@@ -11,8 +11,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/FileDescriptor.h"
 #include "platform/MessageQueue.h"
+#include "platform/process/FileDescriptor.h"
 
 namespace {
 

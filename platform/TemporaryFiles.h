@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Error.h"
-#include "platform/FileDescriptor.h"
+#include "platform/process/Error.h"
+#include "platform/process/FileDescriptor.h"
 
 struct TemporaryFile {
   FileDescriptor file;

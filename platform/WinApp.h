@@ -5,7 +5,7 @@
 
 #include "platform/Host.h"
 #include "platform/Icon.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class CWnd;
 

@@ -6,9 +6,9 @@
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogUnits.h"
-#include "platform/Format.h"
 #include "platform/PaintDC.h"
 #include "platform/Runtime.h"
+#include "platform/process/Format.h"
 
 CWnd::CWnd() = default;
 

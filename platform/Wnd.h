@@ -14,7 +14,7 @@
 #include "platform/Menu.h"
 #include "platform/Message.h"
 #include "platform/Surface.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class CDataExchange;
 class CDC;

@@ -4,7 +4,7 @@
 #include "app/FileMessages.h"
 #include "app/MainDlg.h"
 #include "platform/Files.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 
 namespace {

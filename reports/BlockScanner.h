@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 // The value of a hex digit as the importer reads it: '0'..'9' give 0..9, every other
 // character gives its code less 55 (so 'A'..'F' give 10..15), modulo 256.

@@ -1,6 +1,6 @@
 #include "reports/SampleList.h"
 
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 
 void AppendSampleList(std::string& text, const BYTE* samples, int count) {
   for (int i = 1; i <= count; ++i) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 // Appends samples[1..count], in lower case (the files' writers upper-case their whole text).
 void AppendSampleList(std::string& text, const BYTE* samples, int count);

@@ -1,6 +1,6 @@
 #include "reports/SensorBlock.h"
 
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "reports/SampleList.h"
 
 namespace {

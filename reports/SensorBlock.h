@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 // A sweep block for the frame just received: frame[0] is the length N, frame[1..N] the
 // samples; the average time is 1 and the block sum 0.

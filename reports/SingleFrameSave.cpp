@@ -2,7 +2,7 @@
 #include "app/FileMessages.h"
 #include "app/MainDlg.h"
 #include "platform/Files.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "reports/SampleList.h"
 
 namespace {

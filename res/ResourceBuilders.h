@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/DialogTemplate.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 #include "res/ResourceLookup.h"
 
 const DialogTemplate& AboutDialogTemplate();    // template 100

@@ -19,7 +19,7 @@
 
 #include "history/HistoryRecords.h"
 #include "platform/Message.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class CWnd;
 

@@ -15,10 +15,10 @@
 
 #include <sys/types.h>
 
-#include "platform/Clock.h"
 #include "platform/ComName.h"
 #include "platform/DeviceWatch.h"
 #include "platform/SerialPort.h"
+#include "platform/process/Clock.h"
 #include "serial/ReceiveWorker.h"
 
 class CMainDlg;

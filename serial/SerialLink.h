@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/SerialPort.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 // Writes `count` bytes to `port`; 1 when they all went at once, 0 otherwise (no port, a port
 // that has gone, or a write the driver only partly took).

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/ArgumentParser.h"
+#include "platform/process/ArgumentParser.h"
 #include "sim/Waveform.h"
 
 namespace {

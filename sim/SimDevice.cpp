@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/FileDescriptor.h"
+#include "platform/process/FileDescriptor.h"
 #include "sim/Waveform.h"
 
 namespace {

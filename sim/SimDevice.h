@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
+#include "platform/process/FileDescriptor.h"
 
 struct SimOptions {
   // 1..255 imposes N on every frame (255: 256 bytes on the wire); 0: each sensor its own 100..200.

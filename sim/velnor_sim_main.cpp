@@ -10,7 +10,7 @@
 #include <iostream>
 
 #include "ProgramIdentity.h"
-#include "platform/FileDescriptor.h"
+#include "platform/process/FileDescriptor.h"
 #include "sim/SimCommandLine.h"
 #include "sim/SimDevice.h"
 

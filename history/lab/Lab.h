@@ -17,7 +17,7 @@
 
 #include "history/lab/LabMessages.h"
 #include "history/lab/LabOptions.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class HistoryCommitWatch;
 class LabPublisher;

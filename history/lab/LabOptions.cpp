@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/FileDescriptor.h"
+#include "platform/process/FileDescriptor.h"
 
 namespace {
 

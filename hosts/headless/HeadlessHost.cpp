@@ -7,7 +7,7 @@
 #include "hosts/headless/ScriptRunner.h"
 #include "platform/Dialog.h"
 #include "platform/Runtime.h"
-#include "platform/Utf8Text.h"
+#include "platform/process/Utf8Text.h"
 #include "res/ResourceIds.h"
 
 HeadlessHost::HeadlessHost(std::vector<Command> script, std::ostream& out, std::ostream& err)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/DialogTemplate.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 // The longest line a script may have, its line feed not counted: a command is a few words,
 // and TEXT of `type` fits the longest edit box many times over.

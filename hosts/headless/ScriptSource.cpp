@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/FileDescriptor.h"
 #include "platform/Files.h"
+#include "platform/process/FileDescriptor.h"
 
 namespace {
 

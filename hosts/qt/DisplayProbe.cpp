@@ -23,7 +23,7 @@
 #include <wayland-client-core.h>
 #include <xcb/xcb.h>
 
-#include "platform/FileDescriptor.h"
+#include "platform/process/FileDescriptor.h"
 
 namespace {
 

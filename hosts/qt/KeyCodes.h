@@ -10,7 +10,7 @@
 
 #include <QKeyEvent>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 // '0'..'9' as 48..57 on the main keyboard and 96..105 on the keypad, 'A'..'Z' as 65..90
 // whatever the shift state, Enter VK_RETURN (13), Escape VK_ESCAPE (27), the arrow keys left,

@@ -8,7 +8,7 @@
 
 #include "app/MainDlg.h"
 #include "app/Sensors.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "support/MainDialogFixture.h"
 #include "support/WorkedBlocks.h"
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/SerialPortNames.h"
+#include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 #include "support/MainDialogFixture.h"
 #include "support/Pty.h"

@@ -16,7 +16,7 @@
 #include <set>
 
 #include "app/Sensors.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 #include "sim/SimDevice.h"
 #include "support/HeadlessRun.h"

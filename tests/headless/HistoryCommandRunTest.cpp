@@ -16,8 +16,8 @@
 
 #include "history/MadeHistory.h"
 #include "history/Sqlite.h"
-#include "platform/FileDescriptor.h"
-#include "platform/Utf8Text.h"
+#include "platform/process/FileDescriptor.h"
+#include "platform/process/Utf8Text.h"
 #include "support/HeadlessRun.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "app/Sensors.h"
 #include "history/HistoryFile.h"
 #include "history/Sqlite.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 #include "sim/SimDevice.h"
 #include "support/HeadlessRun.h"

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Sensors.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 #include "sim/SimDevice.h"
 #include "support/HeadlessRun.h"

@@ -21,7 +21,7 @@
 #include "history/HistoryTime.h"
 #include "history/HistoryWriter.h"
 #include "history/SizeLimit.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 #include "schedule/SweepSchedule.h"
 
 namespace fs = std::filesystem;

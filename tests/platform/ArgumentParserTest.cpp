@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ArgumentParser.h"
+#include "platform/process/ArgumentParser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/Error.h"
+#include "platform/process/Error.h"
 
 #include <cerrno>
 #include <cstring>

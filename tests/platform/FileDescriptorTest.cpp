@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileDescriptor.h"
+#include "platform/process/FileDescriptor.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/MessageQueue.h"
 #include "platform/Runtime.h"
+#include "platform/process/Clock.h"
 #include "res/ProgramResourceProvider.h"
 #include "support/TestHost.h"
 

@@ -22,10 +22,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/ComNumberTable.h"
-#include "platform/FileDescriptor.h"
 #include "platform/Files.h"
 #include "platform/SerialPortListing.h"
 #include "platform/SerialPortNames.h"
+#include "platform/process/FileDescriptor.h"
 #include "support/Capabilities.h"
 #include "support/FakeSerialHost.h"
 #include "support/Pty.h"

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/StopSignals.h"
+#include "platform/process/Clock.h"
 
 using namespace std::chrono_literals;
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TerminalText.h"
+#include "platform/process/TerminalText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "app/Sensors.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "qt/RealX.h"
 
 namespace {

@@ -20,7 +20,7 @@
 
 #include "hosts/WindowEntry.h"
 #include "hosts/qt/DisplayProbe.h"
-#include "platform/FileDescriptor.h"
+#include "platform/process/FileDescriptor.h"
 #include "qt/Xvfb.h"
 #include "support/HeadlessRun.h"
 

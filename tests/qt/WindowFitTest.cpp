@@ -11,7 +11,7 @@
 
 #include "app/Sensors.h"
 #include "platform/BitmapFont.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "qt/WindowFixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "app/MainDlg.h"
 #include "app/Sensors.h"
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 #include "support/Capabilities.h"
 #include "support/MainDialogFixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Format.h"
+#include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 #include "support/WorkedBlocks.h"
 

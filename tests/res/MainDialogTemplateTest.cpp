@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/Sensors.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 #include "res/ResourceLookup.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 #include "res/ResourceLookup.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/Sensors.h"
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class AcceptanceModel {
  public:

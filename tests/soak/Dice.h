@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class Dice {
  public:

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/process/Types.h"
 
 class FaultyDevice {
  public:

@@ -30,9 +30,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/SerialPortNames.h"
+#include "platform/process/Format.h"
 #include "serial/PortOptions.h"
 #include "serial/PortSession.h"
 #include "soak/AcceptanceModel.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/FileDescriptor.h"
+#include "platform/process/FileDescriptor.h"
 
 extern char** environ;
 

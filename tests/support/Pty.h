@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
-#include "platform/Types.h"
+#include "platform/process/FileDescriptor.h"
+#include "platform/process/Types.h"
 
 class Pty {
  public:

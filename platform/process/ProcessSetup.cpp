@@ -1,4 +1,4 @@
-#include "platform/ProcessSetup.h"
+#include "platform/process/ProcessSetup.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/FileDescriptor.h"
+#include "platform/process/FileDescriptor.h"
 
 namespace {
 

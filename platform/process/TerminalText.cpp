@@ -1,8 +1,8 @@
-#include "platform/TerminalText.h"
+#include "platform/process/TerminalText.h"
 
 #include <cstdio>
 
-#include "platform/Utf8Text.h"
+#include "platform/process/Utf8Text.h"
 
 namespace {
 

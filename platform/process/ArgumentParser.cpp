@@ -1,4 +1,4 @@
-#include "platform/ArgumentParser.h"
+#include "platform/process/ArgumentParser.h"
 
 #include <CLI/CLI.hpp>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/TerminalText.h"
+#include "platform/process/TerminalText.h"
 
 namespace {
 

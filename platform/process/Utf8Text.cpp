@@ -1,4 +1,4 @@
-#include "platform/Utf8Text.h"
+#include "platform/process/Utf8Text.h"
 
 #include <nlohmann/json.hpp>
 
