@@ -5,7 +5,7 @@
 #include "app/FileMessages.h"
 #include "app/MainDlg.h"
 #include "history/HistoryRecorder.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "platform/process/Format.h"
 #include "schedule/SweepSchedule.h"
 #include "serial/SerialLink.h"

@@ -12,7 +12,7 @@
 
 #include "BenchFrames.h"
 #include "DialogSession.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "platform/process/Format.h"
 #include "reports/BlockScanner.h"
 #include "reports/SensorBlock.h"

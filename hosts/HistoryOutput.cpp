@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace {
 

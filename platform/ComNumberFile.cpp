@@ -10,7 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "platform/process/FileDescriptor.h"
 
 namespace fs = std::filesystem;

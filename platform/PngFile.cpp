@@ -5,8 +5,8 @@
 
 #include <png.h>
 
-#include "platform/Files.h"
 #include "platform/Surface.h"
+#include "platform/files/Files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/ComNumberFile.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "platform/process/TerminalText.h"
 
 namespace fs = std::filesystem;

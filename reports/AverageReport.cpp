@@ -3,7 +3,7 @@
 
 #include "app/FileMessages.h"
 #include "app/MainDlg.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 

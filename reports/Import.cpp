@@ -2,7 +2,7 @@
 #include "app/FileMessages.h"
 #include "app/MainDlg.h"
 #include "platform/FileDialog.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "reports/BlockScanner.h"
 
 void CMainDlg::OnImportFile() {

@@ -1,7 +1,7 @@
 // "Save": the last frame received, written to the file of the sensor the list shows.
 #include "app/FileMessages.h"
 #include "app/MainDlg.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "platform/process/Format.h"
 #include "reports/SampleList.h"
 

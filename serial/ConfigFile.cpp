@@ -3,7 +3,7 @@
 
 #include "app/FileMessages.h"
 #include "app/MainDlg.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 int CMainDlg::ReadConfig() {
   ConfigFieldSplitter splitter;

@@ -17,7 +17,7 @@
 #include "history/FrameFigures.h"
 #include "hosts/qt/HistoryFields.h"
 #include "hosts/qt/TrendView.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 TrendPanel::TrendPanel(QWidget* parent) : QWidget(parent) {
   sensors_ = new QLineEdit(this);

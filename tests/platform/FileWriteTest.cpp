@@ -22,7 +22,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "support/Capabilities.h"
 #include "support/ScopedWorkDir.h"
 

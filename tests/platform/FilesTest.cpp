@@ -14,7 +14,7 @@
 #include <fstream>
 #include <set>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "support/Capabilities.h"
 #include "support/ScopedWorkDir.h"
 

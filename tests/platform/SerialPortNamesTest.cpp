@@ -22,9 +22,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/ComNumberTable.h"
-#include "platform/Files.h"
 #include "platform/SerialPortListing.h"
 #include "platform/SerialPortNames.h"
+#include "platform/files/Files.h"
 #include "platform/process/FileDescriptor.h"
 #include "support/Capabilities.h"
 #include "support/FakeSerialHost.h"

@@ -1,4 +1,4 @@
-#include "platform/KeptMetadata.h"
+#include "platform/files/KeptMetadata.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -10,10 +10,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/FileInPlace.h"
-#include "platform/FileReplace.h"
-#include "platform/Files.h"
-#include "platform/TemporaryFiles.h"
+#include "platform/files/FileInPlace.h"
+#include "platform/files/FileReplace.h"
+#include "platform/files/Files.h"
+#include "platform/files/TemporaryFiles.h"
 
 namespace {
 

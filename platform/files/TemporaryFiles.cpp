@@ -1,4 +1,4 @@
-#include "platform/TemporaryFiles.h"
+#include "platform/files/TemporaryFiles.h"
 
 #include <cerrno>
 #include <chrono>

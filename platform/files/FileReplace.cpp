@@ -1,13 +1,13 @@
-#include "platform/FileReplace.h"
+#include "platform/files/FileReplace.h"
 
 #include <cerrno>
 #include <climits>
 
 #include <unistd.h>
 
-#include "platform/FileInPlace.h"
-#include "platform/KeptMetadata.h"
-#include "platform/TemporaryFiles.h"
+#include "platform/files/FileInPlace.h"
+#include "platform/files/KeptMetadata.h"
+#include "platform/files/TemporaryFiles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/FileInPlace.h"
+#include "platform/files/FileInPlace.h"
 
 #include <cerrno>
 #include <cstdint>
