@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "history/SizeLimit.h"
-#include "platform/ComName.h"
 #include "platform/process/ArgumentParser.h"
 #include "platform/process/TerminalText.h"
+#include "platform/serial/ComName.h"
 #include "schedule/SweepSchedule.h"
 
 namespace {

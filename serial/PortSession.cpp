@@ -8,7 +8,7 @@
 
 #include "app/MainDlg.h"
 #include "platform/Runtime.h"
-#include "platform/SerialPortNames.h"
+#include "platform/serial/SerialPortNames.h"
 
 using namespace std::chrono_literals;
 

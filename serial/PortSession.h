@@ -15,10 +15,10 @@
 
 #include <sys/types.h>
 
-#include "platform/ComName.h"
-#include "platform/DeviceWatch.h"
-#include "platform/SerialPort.h"
 #include "platform/process/Clock.h"
+#include "platform/serial/ComName.h"
+#include "platform/serial/DeviceWatch.h"
+#include "platform/serial/SerialPort.h"
 #include "serial/ReceiveWorker.h"
 
 class CMainDlg;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/MessageQueue.h"
-#include "platform/SerialPort.h"
+#include "platform/serial/SerialPort.h"
 
 // The flags the window thread and a receive worker share for the request in flight.
 struct FrameFlags {

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "platform/Input.h"
-#include "platform/SerialPortNames.h"
 #include "platform/process/Format.h"
+#include "platform/serial/SerialPortNames.h"
 #include "reports/SensorBlock.h"
 #include "support/MainDialogFixture.h"
 #include "support/Pty.h"

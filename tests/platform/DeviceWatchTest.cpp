@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/DeviceWatch.h"
+#include "platform/serial/DeviceWatch.h"
 #include "support/ScopedWorkDir.h"
 
 namespace fs = std::filesystem;

@@ -21,11 +21,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ComNumberTable.h"
-#include "platform/SerialPortListing.h"
-#include "platform/SerialPortNames.h"
 #include "platform/files/Files.h"
 #include "platform/process/FileDescriptor.h"
+#include "platform/serial/ComNumberTable.h"
+#include "platform/serial/SerialPortListing.h"
+#include "platform/serial/SerialPortNames.h"
 #include "support/Capabilities.h"
 #include "support/FakeSerialHost.h"
 #include "support/Pty.h"

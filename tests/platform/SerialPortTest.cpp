@@ -26,7 +26,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/SerialPort.h"
+#include "platform/serial/SerialPort.h"
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/SerialReadDeadline.h"
+#include "platform/serial/SerialReadDeadline.h"
 
 using namespace std::chrono_literals;
 using TimePoint = std::chrono::steady_clock::time_point;

@@ -15,7 +15,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "platform/SerialPortNames.h"
+#include "platform/serial/SerialPortNames.h"
 #include "res/ProgramResourceProvider.h"
 #include "serial/PortOptions.h"
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/Input.h"
-#include "platform/SerialPortNames.h"
+#include "platform/serial/SerialPortNames.h"
 #include "serial/PortOptions.h"
 #include "serial/PortSession.h"
 #include "support/FakeSerialHost.h"

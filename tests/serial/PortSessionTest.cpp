@@ -10,8 +10,8 @@
 
 #include <gmock/gmock.h>
 
-#include "platform/SerialPortNames.h"
 #include "platform/process/FileDescriptor.h"
+#include "platform/serial/SerialPortNames.h"
 #include "schedule/SweepSchedule.h"
 #include "serial/ConfigFile.h"
 #include "serial/PortOptions.h"

@@ -6,7 +6,7 @@
 #include <time.h>
 
 #include "platform/Input.h"
-#include "platform/SerialPortNames.h"
+#include "platform/serial/SerialPortNames.h"
 #include "serial/PortSession.h"
 #include "serial/SerialLink.h"
 #include "support/MainDialogFixture.h"

@@ -31,8 +31,8 @@
 #include <sstream>
 
 #include "platform/Input.h"
-#include "platform/SerialPortNames.h"
 #include "platform/process/Format.h"
+#include "platform/serial/SerialPortNames.h"
 #include "serial/PortOptions.h"
 #include "serial/PortSession.h"
 #include "soak/AcceptanceModel.h"

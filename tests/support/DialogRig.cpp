@@ -1,6 +1,6 @@
 #include "support/DialogRig.h"
 
-#include "platform/SerialPortNames.h"
+#include "platform/serial/SerialPortNames.h"
 #include "res/ProgramResourceProvider.h"
 #include "serial/PortOptions.h"
 

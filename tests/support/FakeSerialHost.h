@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/SerialPortNames.h"
+#include "platform/serial/SerialPortNames.h"
 
 class FakeSerialHost {
  public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SerialPortNames.h"
+#include "platform/serial/SerialPortNames.h"
 #include "serial/ConfigFile.h"
 #include "support/Pty.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SerialPortNames.h"
+#include "platform/serial/SerialPortNames.h"
 
 // Each line: the COM name, the device path, what the host says the device is (its by-id name,
 // its driver, USB vendor:product and product text) or "--port" for a path given on the

@@ -3,7 +3,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-#include "platform/SerialPort.h"
+#include "platform/serial/SerialPort.h"
 
 bool SetCustomBaudRate(int fd, int baud) {
   struct termios2 t {};

@@ -1,4 +1,4 @@
-#include "platform/DeviceWatch.h"
+#include "platform/serial/DeviceWatch.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/ComNumberFile.h"
+#include "platform/serial/ComNumberFile.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/ComNumberTable.h"
+#include "platform/serial/ComNumberTable.h"
 
 #include <algorithm>
 #include <charconv>

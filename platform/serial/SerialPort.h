@@ -18,10 +18,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/SerialReadDeadline.h"
 #include "platform/process/Error.h"
 #include "platform/process/FileDescriptor.h"
 #include "platform/process/Types.h"
+#include "platform/serial/SerialReadDeadline.h"
 
 class SerialPort {
  public:

@@ -1,4 +1,4 @@
-#include "platform/SerialHostPorts.h"
+#include "platform/serial/SerialHostPorts.h"
 
 #include <algorithm>
 #include <cstdlib>

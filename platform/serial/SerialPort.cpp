@@ -1,4 +1,4 @@
-#include "platform/SerialPort.h"
+#include "platform/serial/SerialPort.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/SerialPortNames.h"
+#include "platform/serial/SerialPortNames.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -8,9 +8,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "platform/ComNumberFile.h"
 #include "platform/files/Files.h"
 #include "platform/process/TerminalText.h"
+#include "platform/serial/ComNumberFile.h"
 
 namespace fs = std::filesystem;
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ComName.h"
-#include "platform/ComNumberTable.h"
-#include "platform/SerialHostPorts.h"
+#include "platform/serial/ComName.h"
+#include "platform/serial/ComNumberTable.h"
+#include "platform/serial/SerialHostPorts.h"
 
 class SerialPortNames {
  public:

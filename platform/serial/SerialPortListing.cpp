@@ -1,4 +1,4 @@
-#include "platform/SerialPortListing.h"
+#include "platform/serial/SerialPortListing.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -8,9 +8,9 @@
 #include <sys/sysmacros.h>
 #include <termios.h>
 
-#include "platform/SerialPort.h"
 #include "platform/process/FileDescriptor.h"
 #include "platform/process/TerminalText.h"
+#include "platform/serial/SerialPort.h"
 
 namespace {
 

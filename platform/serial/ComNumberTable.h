@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ComName.h"
+#include "platform/serial/ComName.h"
 
 class ComNumberTable {
  public:

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ComNumberTable.h"
+#include "platform/serial/ComNumberTable.h"
 
 class ComNumberFile {
  public:
