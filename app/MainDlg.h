@@ -17,7 +17,7 @@
 #include "platform/Dialog.h"
 #include "platform/MessageMap.h"
 #include "platform/PaintDC.h"
-#include "platform/RecordedDrawing.h"
+#include "platform/drawing/RecordedDrawing.h"
 #include "res/ResourceIds.h"
 #include "serial/PortSession.h"
 

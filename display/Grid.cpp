@@ -2,7 +2,7 @@
 #include <cassert>
 
 #include "app/MainDlg.h"
-#include "platform/SelectedObject.h"
+#include "platform/drawing/SelectedObject.h"
 #include "platform/process/Format.h"
 
 // The grid depends only on the plot's geometry, which never changes after start-up: it is

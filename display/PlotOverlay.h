@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SurfacePatch.h"
+#include "platform/drawing/SurfacePatch.h"
 #include "platform/process/Types.h"
 
 class CWnd;

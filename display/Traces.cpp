@@ -1,6 +1,6 @@
 // Drawing a sequence of samples as a polyline or as 2 x 2 dots.
 #include "app/MainDlg.h"
-#include "platform/SelectedObject.h"
+#include "platform/drawing/SelectedObject.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Icon.h"
+#include "platform/drawing/Icon.h"
 
 // The sizes installed into the icon theme, in pixels.
 const std::vector<int>& ThemeIconSizes();

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "packaging/IconExport.h"
-#include "platform/PngFile.h"
+#include "platform/drawing/PngFile.h"
 #include "res/ResourceLookup.h"
 
 int main(int argc, char** argv) {

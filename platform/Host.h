@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/DialogTemplate.h"
-#include "platform/Icon.h"
+#include "platform/drawing/Icon.h"
 #include "platform/process/Types.h"
 
 class CDialog;

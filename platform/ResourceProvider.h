@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/DialogTemplate.h"
-#include "platform/Icon.h"
+#include "platform/drawing/Icon.h"
 
 class ResourceProvider {
  public:

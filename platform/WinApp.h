@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/Host.h"
-#include "platform/Icon.h"
+#include "platform/drawing/Icon.h"
 #include "platform/process/Types.h"
 
 class CWnd;

@@ -10,10 +10,10 @@
 
 #include "platform/DialogTemplate.h"
 #include "platform/Host.h"
-#include "platform/Icon.h"
 #include "platform/Menu.h"
 #include "platform/Message.h"
-#include "platform/Surface.h"
+#include "platform/drawing/Icon.h"
+#include "platform/drawing/Surface.h"
 #include "platform/process/Types.h"
 
 class CDataExchange;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/DialogTemplate.h"
-#include "platform/Icon.h"
+#include "platform/drawing/Icon.h"
 #include "res/ResourceIds.h"
 
 // The template with this id, or nullptr.

@@ -7,8 +7,8 @@
 #include "hosts/headless/HeadlessHost.h"
 #include "platform/Dialog.h"
 #include "platform/Input.h"
-#include "platform/PngFile.h"
 #include "platform/Runtime.h"
+#include "platform/drawing/PngFile.h"
 #include "schedule/SweepSchedule.h"
 
 ScriptRunner::ScriptRunner(HeadlessHost& host, CDialog& dialog, std::ostream& out, std::ostream& err)

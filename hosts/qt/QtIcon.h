@@ -3,6 +3,6 @@
 
 #include <QIcon>
 
-#include "platform/Icon.h"
+#include "platform/drawing/Icon.h"
 
 QIcon ToQIcon(HICON icon);

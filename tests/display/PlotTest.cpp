@@ -2,7 +2,7 @@
 #include <bit>
 
 #include "display/PlotGeometry.h"
-#include "platform/BitmapFont.h"
+#include "platform/drawing/BitmapFont.h"
 #include "support/MainDialogFixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "packaging/IconExport.h"
-#include "platform/PngFile.h"
+#include "platform/drawing/PngFile.h"
 #include "res/ResourceLookup.h"
 #include "support/ScopedWorkDir.h"
 

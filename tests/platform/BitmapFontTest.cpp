@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/BitmapFont.h"
+#include "platform/drawing/BitmapFont.h"
 
 namespace {
 

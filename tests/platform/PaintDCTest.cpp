@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/BitmapFont.h"
 #include "platform/PaintDC.h"
-#include "platform/SelectedObject.h"
+#include "platform/drawing/BitmapFont.h"
+#include "platform/drawing/SelectedObject.h"
 
 namespace {
 

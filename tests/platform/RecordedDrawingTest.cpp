@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/PaintDC.h"
-#include "platform/RecordedDrawing.h"
-#include "platform/SelectedObject.h"
+#include "platform/drawing/RecordedDrawing.h"
+#include "platform/drawing/SelectedObject.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/SurfacePatch.h"
+#include "platform/drawing/SurfacePatch.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "app/Sensors.h"
-#include "platform/BitmapFont.h"
+#include "platform/drawing/BitmapFont.h"
 #include "platform/process/Format.h"
 #include "qt/WindowFixture.h"
 

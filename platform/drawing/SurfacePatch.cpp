@@ -1,4 +1,4 @@
-#include "platform/SurfacePatch.h"
+#include "platform/drawing/SurfacePatch.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "platform/PngFile.h"
+#include "platform/drawing/PngFile.h"
 
 #include <cstdint>
 #include <vector>
 
 #include <png.h>
 
-#include "platform/Surface.h"
+#include "platform/drawing/Surface.h"
 #include "platform/files/Files.h"
 
 namespace {

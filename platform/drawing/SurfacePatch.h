@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Surface.h"
+#include "platform/drawing/Surface.h"
 
 class SurfacePatch {
  public:

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Icon.h"
+#include "platform/drawing/Icon.h"
 
 class Surface;
 

@@ -1,8 +1,8 @@
-#include "platform/RecordedDrawing.h"
+#include "platform/drawing/RecordedDrawing.h"
 
 #include <algorithm>
 
-#include "platform/PaintDC.h"
+#include "platform/drawing/DeviceContext.h"
 
 void RecordedDrawing::Record(SIZE size, const std::function<void(CDC&)>& draw) {
   // Drawn twice, on two different backgrounds: a pixel the drawing set is the same in both.

@@ -3,7 +3,7 @@
 // they stay a constant expression here instead of data of their own translation unit.
 #pragma once
 
-#include "platform/BitmapFont.h"
+#include "platform/drawing/BitmapFont.h"
 
 constexpr int kFirstChar = 32;
 constexpr int kLastChar = 126;

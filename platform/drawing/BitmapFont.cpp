@@ -1,10 +1,10 @@
 // The default font: its pictures checked and packed into bytes at compile time, and looked up
 // by character.
-#include "platform/BitmapFont.h"
+#include "platform/drawing/BitmapFont.h"
 
 #include <array>
 
-#include "platform/BitmapFontGlyphs.h"
+#include "platform/drawing/BitmapFontGlyphs.h"
 
 namespace {
 

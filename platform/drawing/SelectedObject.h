@@ -3,7 +3,7 @@
 // selection, so it is declared before it.
 #pragma once
 
-#include "platform/PaintDC.h"
+#include "platform/drawing/DeviceContext.h"
 
 template <class Object>
 class SelectedObject {
