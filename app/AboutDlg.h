@@ -1,7 +1,7 @@
 // The About dialog (template 100): an icon, the version and OK.
 #pragma once
 
-#include "platform/Dialog.h"
+#include "platform/window/Dialog.h"
 #include "res/ResourceIds.h"
 
 class CAboutDlg : public CDialog {

@@ -1,7 +1,7 @@
 // The application object: runs the main dialog modally and ends with it.
 #pragma once
 
-#include "platform/WinApp.h"
+#include "platform/window/WinApp.h"
 
 class CMainApp : public CWinApp {
  public:

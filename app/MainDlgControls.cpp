@@ -1,6 +1,6 @@
 // The main dialog's data exchange, paint-style radio buttons and sensor list.
 #include "app/MainDlg.h"
-#include "platform/DataExchange.h"
+#include "platform/window/DataExchange.h"
 
 void CMainDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_TOTAL, m_editTotal);

@@ -4,8 +4,8 @@
 #include "app/AboutDlg.h"
 #include "app/MainDlg.h"
 #include "history/HistoryRecorder.h"
-#include "platform/StopSignals.h"
-#include "platform/WinApp.h"
+#include "platform/window/StopSignals.h"
+#include "platform/window/WinApp.h"
 #include "schedule/SweepSchedule.h"
 #include "serial/ConfigFile.h"
 

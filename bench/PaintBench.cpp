@@ -9,7 +9,7 @@
 
 #include "BenchFrames.h"
 #include "DialogSession.h"
-#include "platform/Input.h"
+#include "platform/window/Input.h"
 
 namespace {
 

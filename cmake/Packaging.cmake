@@ -51,7 +51,7 @@ if(VELNOR_WINDOW)
 endif()
 
 add_library(velnor_icon_export STATIC packaging/IconExport.cpp)
-target_link_libraries(velnor_icon_export PUBLIC velnor_platform)
+target_link_libraries(velnor_icon_export PUBLIC velnor_platform_drawing)
 add_executable(velnor-icons packaging/velnor_icons_main.cpp)
 target_link_libraries(velnor-icons PRIVATE velnor_icon_export velnor_core)
 

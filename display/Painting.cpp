@@ -1,7 +1,7 @@
 // Painting the main dialog: the grid and the view the display mode names, or the icon while
 // the window is minimised. The readout and the cursors, when shown, lie over the view.
 #include "app/MainDlg.h"
-#include "platform/SystemMetrics.h"
+#include "platform/window/SystemMetrics.h"
 
 void CMainDlg::OnPaint() {
   if (IsIconic()) {

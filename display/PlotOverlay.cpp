@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "display/Readout.h"
-#include "platform/PaintDC.h"
-#include "platform/Wnd.h"
 #include "platform/drawing/BitmapFont.h"
 #include "platform/drawing/SelectedObject.h"
+#include "platform/window/PaintDC.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "app/MainDlg.h"
 #include "display/AverageLevel.h"
 #include "display/SquareSum.h"
-#include "platform/WinApp.h"
 #include "platform/process/Format.h"
+#include "platform/window/WinApp.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/MainDlg.h"
 #include "app/Sensors.h"
 #include "history/HistoryRecords.h"
-#include "platform/WinApp.h"
+#include "platform/window/WinApp.h"
 
 namespace {
 

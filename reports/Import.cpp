@@ -1,8 +1,8 @@
 // "Import file": sensor blocks read back into the latest frames and the counts.
 #include "app/FileMessages.h"
 #include "app/MainDlg.h"
-#include "platform/FileDialog.h"
 #include "platform/files/Files.h"
+#include "platform/window/FileDialog.h"
 #include "reports/BlockScanner.h"
 
 void CMainDlg::OnImportFile() {

@@ -1,6 +1,6 @@
 // The program's resources, as the platform layer looks them up.
 #pragma once
 
-#include "platform/ResourceProvider.h"
+#include "platform/window/ResourceProvider.h"
 
 const ResourceProvider& ProgramResources();

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/DialogTemplate.h"
 #include "platform/process/Types.h"
+#include "platform/window/DialogTemplate.h"
 #include "res/ResourceLookup.h"
 
 const DialogTemplate& AboutDialogTemplate();    // template 100

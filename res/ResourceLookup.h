@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DialogTemplate.h"
 #include "platform/drawing/Icon.h"
+#include "platform/window/DialogTemplate.h"
 #include "res/ResourceIds.h"
 
 // The template with this id, or nullptr.

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "history/HistoryTime.h"
-#include "platform/Runtime.h"
-#include "platform/Wnd.h"
+#include "platform/window/Runtime.h"
+#include "platform/window/Wnd.h"
 
 std::optional<std::chrono::seconds> ParseRepeatInterval(const std::string& text) {
   if (text.empty()) return std::nullopt;

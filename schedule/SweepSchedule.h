@@ -18,8 +18,8 @@
 #include <string>
 
 #include "history/HistoryRecords.h"
-#include "platform/Message.h"
 #include "platform/process/Types.h"
+#include "platform/window/Message.h"
 
 class CWnd;
 

@@ -1,7 +1,7 @@
 #include "serial/PortDlg.h"
 
-#include "platform/Controls.h"
-#include "platform/DataExchange.h"
+#include "platform/window/Controls.h"
+#include "platform/window/DataExchange.h"
 
 void CPortDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_CBString(pDX, IDC_PORT_LIST, m_strPort);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Dialog.h"
+#include "platform/window/Dialog.h"
 #include "res/ResourceIds.h"
 
 class CPortDlg : public CDialog {

@@ -1,7 +1,7 @@
 // Opening and closing the serial port, and writing to it: "Set Comm." and the port toggle.
 // The port's state itself is the session's (serial/PortSession.h).
 #include "app/MainDlg.h"
-#include "platform/Runtime.h"
+#include "platform/window/Runtime.h"
 #include "serial/ConfigFile.h"
 #include "serial/PortDlg.h"
 #include "serial/SerialLink.h"

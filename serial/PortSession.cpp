@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include "app/MainDlg.h"
-#include "platform/Runtime.h"
 #include "platform/serial/SerialPortNames.h"
+#include "platform/window/Runtime.h"
 
 using namespace std::chrono_literals;
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/MessageQueue.h"
 #include "platform/serial/SerialPort.h"
+#include "platform/window/MessageQueue.h"
 
 // The flags the window thread and a receive worker share for the request in flight.
 struct FrameFlags {

@@ -3,8 +3,8 @@
 #include "history/HistoryCommits.h"
 #include "history/lab/LabPublisher.h"
 #include "history/lab/MqttClient.h"
-#include "platform/Runtime.h"
-#include "platform/Wnd.h"
+#include "platform/window/Runtime.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 

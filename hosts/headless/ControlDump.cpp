@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "display/PlotPointer.h"
-#include "platform/Controls.h"
+#include "platform/window/Controls.h"
 
 std::string DumpControls(const CWnd& dialog) {
   nlohmann::ordered_json texts = nlohmann::ordered_json::object();

@@ -5,9 +5,9 @@
 
 #include "hosts/headless/HeadlessWindow.h"
 #include "hosts/headless/ScriptRunner.h"
-#include "platform/Dialog.h"
-#include "platform/Runtime.h"
 #include "platform/process/Utf8Text.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/Runtime.h"
 #include "res/ResourceIds.h"
 
 HeadlessHost::HeadlessHost(std::vector<Command> script, std::ostream& out, std::ostream& err)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hosts/headless/Script.h"
-#include "platform/Host.h"
+#include "platform/window/Host.h"
 
 class HeadlessHost final : public Host {
  public:

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Host.h"
+#include "platform/window/Host.h"
 
 struct HeadlessControl final : Control {
   std::string text;

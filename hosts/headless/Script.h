@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DialogTemplate.h"
 #include "platform/process/Types.h"
+#include "platform/window/DialogTemplate.h"
 
 // The longest line a script may have, its line feed not counted: a command is a few words,
 // and TEXT of `type` fits the longest edit box many times over.

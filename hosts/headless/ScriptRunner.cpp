@@ -5,10 +5,10 @@
 
 #include "hosts/headless/ControlDump.h"
 #include "hosts/headless/HeadlessHost.h"
-#include "platform/Dialog.h"
-#include "platform/Input.h"
-#include "platform/Runtime.h"
 #include "platform/drawing/PngFile.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/Input.h"
+#include "platform/window/Runtime.h"
 #include "schedule/SweepSchedule.h"
 
 ScriptRunner::ScriptRunner(HeadlessHost& host, CDialog& dialog, std::ostream& out, std::ostream& err)

@@ -1,6 +1,6 @@
 #include "hosts/qt/KeyCodes.h"
 
-#include "platform/Message.h"
+#include "platform/window/Message.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Message.h"
+#include "platform/window/Message.h"
 
 class QEvent;
 class QObject;

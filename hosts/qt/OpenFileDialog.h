@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/FileDialog.h"
+#include "platform/window/FileDialog.h"
 
 class QWidget;
 

@@ -14,8 +14,8 @@
 #include "hosts/qt/NarrowFont.h"
 #include "hosts/qt/QtIcon.h"
 #include "hosts/qt/WidgetControl.h"
-#include "platform/DialogUnits.h"
-#include "platform/Runtime.h"
+#include "platform/window/DialogUnits.h"
+#include "platform/window/Runtime.h"
 
 #include <algorithm>
 #include <cstdlib>

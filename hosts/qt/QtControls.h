@@ -6,8 +6,8 @@
 
 #include <QWidget>
 
-#include "platform/DialogTemplate.h"
-#include "platform/Host.h"
+#include "platform/window/DialogTemplate.h"
+#include "platform/window/Host.h"
 
 // A control whose state is its widget.
 class QtControl : public Control {

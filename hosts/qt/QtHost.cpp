@@ -10,8 +10,8 @@
 #include "hosts/qt/OpenFileDialog.h"
 #include "hosts/qt/QtMessageBox.h"
 #include "hosts/qt/QtWindow.h"
-#include "platform/Dialog.h"
-#include "platform/Runtime.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/Runtime.h"
 #include "schedule/SweepSchedule.h"
 
 QtHost::QtHost() {

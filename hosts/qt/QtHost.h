@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "hosts/qt/KeyRouting.h"
-#include "platform/Host.h"
+#include "platform/window/Host.h"
 
 class QEventLoop;
 class QtWindow;

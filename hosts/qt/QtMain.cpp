@@ -14,10 +14,10 @@
 #include "hosts/qt/DisplayProbe.h"
 #include "hosts/qt/QtHost.h"
 #include "hosts/qt/QtWindow.h"
-#include "platform/Runtime.h"
-#include "platform/WinApp.h"
-#include "platform/Wnd.h"
 #include "platform/process/Clock.h"
+#include "platform/window/Runtime.h"
+#include "platform/window/WinApp.h"
+#include "platform/window/Wnd.h"
 #include "res/ProgramResourceProvider.h"
 
 bool PrepareWindow(std::string* error) {

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 
 #include "hosts/qt/ModalOwner.h"
-#include "platform/Host.h"
+#include "platform/window/Host.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "hosts/qt/ContextMenu.h"
 #include "hosts/qt/QtIcon.h"
-#include "platform/DialogUnits.h"
-#include "platform/Input.h"
-#include "platform/Wnd.h"
+#include "platform/window/DialogUnits.h"
+#include "platform/window/Input.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "hosts/qt/QtControls.h"
-#include "platform/Host.h"
+#include "platform/window/Host.h"
 
 class CWnd;
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 #include "schedule/SweepSchedule.h"
 
 void AskRepeatSweep(CWnd& window, QWidget& widget) {

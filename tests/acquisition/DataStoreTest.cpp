@@ -8,7 +8,7 @@
 
 #include "app/MainDlg.h"
 #include "app/Sensors.h"
-#include "platform/Input.h"
+#include "platform/window/Input.h"
 #include "support/MainDialogFixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/Input.h"
 #include "platform/process/Format.h"
 #include "platform/serial/SerialPortNames.h"
+#include "platform/window/Input.h"
 #include "reports/SensorBlock.h"
 #include "support/MainDialogFixture.h"
 #include "support/Pty.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/headless/HeadlessWindow.h"
-#include "platform/Input.h"
+#include "platform/window/Input.h"
 #include "support/MainDialogFixture.h"
 
 namespace {

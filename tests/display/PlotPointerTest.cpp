@@ -3,8 +3,8 @@
 // the arrow keys, "Clear cursors", and the painted picture left as it was.
 #include <vector>
 
-#include "platform/Controls.h"
-#include "platform/Input.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Input.h"
 #include "support/MainDialogFixture.h"
 
 namespace {

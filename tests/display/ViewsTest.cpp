@@ -1,6 +1,6 @@
 // The three views: status line, listing, sum of squares, warnings, traces, and the display
 // mode that commands choose and every paint sets back.
-#include "platform/Input.h"
+#include "platform/window/Input.h"
 #include "support/MainDialogFixture.h"
 
 namespace {

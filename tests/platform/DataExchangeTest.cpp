@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Controls.h"
-#include "platform/DataExchange.h"
-#include "platform/Dialog.h"
-#include "platform/Input.h"
-#include "platform/Runtime.h"
+#include "platform/window/Controls.h"
+#include "platform/window/DataExchange.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/Input.h"
+#include "platform/window/Runtime.h"
 #include "res/ProgramResourceProvider.h"
 #include "res/ResourceIds.h"
 #include "support/TestHost.h"

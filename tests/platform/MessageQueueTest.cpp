@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Dialog.h"
-#include "platform/MessageQueue.h"
-#include "platform/Runtime.h"
 #include "platform/process/Clock.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/MessageQueue.h"
+#include "platform/window/Runtime.h"
 #include "res/ProgramResourceProvider.h"
 #include "support/TestHost.h"
 

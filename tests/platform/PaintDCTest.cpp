@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/PaintDC.h"
 #include "platform/drawing/BitmapFont.h"
 #include "platform/drawing/SelectedObject.h"
+#include "platform/window/PaintDC.h"
 
 namespace {
 

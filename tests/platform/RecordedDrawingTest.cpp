@@ -1,9 +1,9 @@
 // A recorded drawing replays exactly the pixels the drawing sets, through the replay's clip.
 #include <gtest/gtest.h>
 
-#include "platform/PaintDC.h"
 #include "platform/drawing/RecordedDrawing.h"
 #include "platform/drawing/SelectedObject.h"
+#include "platform/window/PaintDC.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/MessageQueue.h"
-#include "platform/StopSignals.h"
 #include "platform/process/Clock.h"
+#include "platform/window/MessageQueue.h"
+#include "platform/window/StopSignals.h"
 
 using namespace std::chrono_literals;
 

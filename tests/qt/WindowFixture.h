@@ -25,8 +25,8 @@
 #include "app/MainDlg.h"
 #include "hosts/qt/QtHost.h"
 #include "hosts/qt/QtWindow.h"
-#include "platform/Runtime.h"
 #include "platform/process/Clock.h"
+#include "platform/window/Runtime.h"
 #include "sim/SimDevice.h"
 #include "support/ScopedWorkDir.h"
 

@@ -30,11 +30,11 @@
 
 #include "app/MainDlg.h"
 #include "app/Sensors.h"
-#include "platform/DialogUnits.h"
-#include "platform/WinApp.h"
 #include "platform/drawing/PngFile.h"
 #include "platform/process/Format.h"
 #include "platform/serial/SerialPortNames.h"
+#include "platform/window/DialogUnits.h"
+#include "platform/window/WinApp.h"
 #include "qt/WindowFixture.h"
 #include "res/ResourceLookup.h"
 #include "serial/PortOptions.h"

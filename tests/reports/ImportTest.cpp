@@ -17,8 +17,8 @@
 
 #include "app/MainDlg.h"
 #include "app/Sensors.h"
-#include "platform/Input.h"
 #include "platform/process/Format.h"
+#include "platform/window/Input.h"
 #include "reports/BlockScanner.h"
 #include "support/MainDialogFixture.h"
 #include "support/WorkedBlocks.h"

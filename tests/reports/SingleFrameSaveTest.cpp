@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/MainDlg.h"
-#include "platform/Input.h"
+#include "platform/window/Input.h"
 #include "support/MainDialogFixture.h"
 
 namespace {

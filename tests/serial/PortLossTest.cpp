@@ -9,8 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/Input.h"
 #include "platform/serial/SerialPortNames.h"
+#include "platform/window/Input.h"
 #include "serial/PortOptions.h"
 #include "serial/PortSession.h"
 #include "support/FakeSerialHost.h"

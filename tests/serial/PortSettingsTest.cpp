@@ -1,6 +1,6 @@
 // "Set Comm.": the port settings dialog and the reopening of the port.
-#include "platform/Input.h"
 #include "platform/serial/SerialPortNames.h"
+#include "platform/window/Input.h"
 #include "serial/PortSession.h"
 #include "support/MainDialogFixture.h"
 #include "support/Pty.h"

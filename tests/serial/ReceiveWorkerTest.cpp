@@ -5,8 +5,8 @@
 
 #include <time.h>
 
-#include "platform/Input.h"
 #include "platform/serial/SerialPortNames.h"
+#include "platform/window/Input.h"
 #include "serial/PortSession.h"
 #include "serial/SerialLink.h"
 #include "support/MainDialogFixture.h"

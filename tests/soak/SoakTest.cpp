@@ -30,9 +30,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/Input.h"
 #include "platform/process/Format.h"
 #include "platform/serial/SerialPortNames.h"
+#include "platform/window/Input.h"
 #include "serial/PortOptions.h"
 #include "serial/PortSession.h"
 #include "soak/AcceptanceModel.h"

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "app/MainDlg.h"
-#include "platform/Runtime.h"
 #include "platform/process/Clock.h"
+#include "platform/window/Runtime.h"
 #include "support/ScopedWorkDir.h"
 #include "support/TestHost.h"
 

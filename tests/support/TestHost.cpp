@@ -1,7 +1,7 @@
 #include "support/TestHost.h"
 
-#include "platform/FileDialog.h"
-#include "platform/Runtime.h"
+#include "platform/window/FileDialog.h"
+#include "platform/window/Runtime.h"
 
 std::vector<std::string> TestHost::BoxTexts() const {
   std::vector<std::string> texts;

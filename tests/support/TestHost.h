@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "hosts/headless/HeadlessWindow.h"
-#include "platform/Dialog.h"
-#include "platform/Host.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/Host.h"
 
 class TestHost final : public Host {
  public:

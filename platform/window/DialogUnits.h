@@ -2,8 +2,8 @@
 // is 1.5 pixels across and 1.5 down; halves round up. Position and size convert separately.
 #pragma once
 
-#include "platform/DialogTemplate.h"
 #include "platform/process/Types.h"
+#include "platform/window/DialogTemplate.h"
 
 constexpr int DialogUnitsToPixels(int units) { return units >= 0 ? (units * 3 + 1) / 2 : -((-units * 3) / 2); }
 

@@ -1,14 +1,14 @@
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "platform/Controls.h"
-#include "platform/DataExchange.h"
-#include "platform/DialogUnits.h"
-#include "platform/PaintDC.h"
-#include "platform/Runtime.h"
 #include "platform/process/Format.h"
+#include "platform/window/Controls.h"
+#include "platform/window/DataExchange.h"
+#include "platform/window/DialogUnits.h"
+#include "platform/window/PaintDC.h"
+#include "platform/window/Runtime.h"
 
 CWnd::CWnd() = default;
 

@@ -8,13 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/DialogTemplate.h"
-#include "platform/Host.h"
-#include "platform/Menu.h"
-#include "platform/Message.h"
 #include "platform/drawing/Icon.h"
 #include "platform/drawing/Surface.h"
 #include "platform/process/Types.h"
+#include "platform/window/DialogTemplate.h"
+#include "platform/window/Host.h"
+#include "platform/window/Menu.h"
+#include "platform/window/Message.h"
 
 class CDataExchange;
 class CDC;

@@ -1,10 +1,10 @@
-#include "platform/Dialog.h"
+#include "platform/window/Dialog.h"
 
 #include <cassert>
 
-#include "platform/Controls.h"
-#include "platform/Runtime.h"
-#include "platform/WinApp.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Runtime.h"
+#include "platform/window/WinApp.h"
 
 CDialog::CDialog(int templateId, CWnd* parent) : templateId_(templateId), parentWnd_(parent) {}
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/DialogTemplate.h"
 #include "platform/drawing/Icon.h"
+#include "platform/window/DialogTemplate.h"
 
 class ResourceProvider {
  public:

@@ -1,4 +1,4 @@
-#include "platform/DialogTemplate.h"
+#include "platform/window/DialogTemplate.h"
 
 const ControlTemplate* DialogTemplate::Find(int controlId) const {
   for (const ControlTemplate& control : controls) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 constexpr int CB_ERR = -1;
 constexpr int BST_UNCHECKED = 0;

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/Host.h"
 #include "platform/drawing/Icon.h"
 #include "platform/process/Types.h"
+#include "platform/window/Host.h"
 
 class CWnd;
 

@@ -1,4 +1,4 @@
-#include "platform/MessageQueue.h"
+#include "platform/window/MessageQueue.h"
 
 #include <algorithm>
 #include <cassert>

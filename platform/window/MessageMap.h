@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Message.h"
 #include "platform/process/Types.h"
+#include "platform/window/Message.h"
 
 class CDC;
 

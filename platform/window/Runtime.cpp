@@ -1,8 +1,8 @@
-#include "platform/Runtime.h"
+#include "platform/window/Runtime.h"
 
 #include <cassert>
 
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 Runtime* current = nullptr;

@@ -1,9 +1,9 @@
-#include "platform/WinApp.h"
+#include "platform/window/WinApp.h"
 
 #include <cassert>
 
-#include "platform/Runtime.h"
-#include "platform/Wnd.h"
+#include "platform/window/Runtime.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 CWinApp* theApplication = nullptr;

@@ -1,4 +1,4 @@
-#include "platform/StopSignals.h"
+#include "platform/window/StopSignals.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -11,8 +11,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/MessageQueue.h"
 #include "platform/process/FileDescriptor.h"
+#include "platform/window/MessageQueue.h"
 
 namespace {
 

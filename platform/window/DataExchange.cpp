@@ -1,11 +1,11 @@
-#include "platform/DataExchange.h"
+#include "platform/window/DataExchange.h"
 
 #include <climits>
 
-#include "platform/Controls.h"
-#include "platform/WinApp.h"
-#include "platform/Wnd.h"
 #include "platform/process/Format.h"
+#include "platform/window/Controls.h"
+#include "platform/window/WinApp.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/DialogTemplate.h"
-#include "platform/Wnd.h"
+#include "platform/window/DialogTemplate.h"
+#include "platform/window/Wnd.h"
 
 class CDialog : public CWnd {
  public:

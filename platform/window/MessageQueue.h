@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Message.h"
 #include "platform/process/Clock.h"
+#include "platform/window/Message.h"
 
 // Lets a sending thread be released for good: once abandoned, its blocked send returns 0 at
 // once and later sends with it return 0 without waiting.

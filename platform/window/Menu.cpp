@@ -1,4 +1,4 @@
-#include "platform/Menu.h"
+#include "platform/window/Menu.h"
 
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const std::string& text) {
   items_.push_back({flags, id, (flags & MF_SEPARATOR) ? std::string() : text});

@@ -1,6 +1,6 @@
-#include "platform/FileDialog.h"
+#include "platform/window/FileDialog.h"
 
-#include "platform/Runtime.h"
+#include "platform/window/Runtime.h"
 
 std::vector<FileFilter> ParseFilter(const std::string& filter) {
   std::vector<FileFilter> filters;

@@ -1,7 +1,7 @@
-#include "platform/Input.h"
+#include "platform/window/Input.h"
 
-#include "platform/Controls.h"
-#include "platform/Message.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Message.h"
 
 namespace {
 

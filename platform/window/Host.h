@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/DialogTemplate.h"
 #include "platform/drawing/Icon.h"
 #include "platform/process/Types.h"
+#include "platform/window/DialogTemplate.h"
 
 class CDialog;
 class CWnd;

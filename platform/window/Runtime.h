@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "platform/Host.h"
-#include "platform/MessageQueue.h"
-#include "platform/ResourceProvider.h"
 #include "platform/process/Clock.h"
+#include "platform/window/Host.h"
+#include "platform/window/MessageQueue.h"
+#include "platform/window/ResourceProvider.h"
 
 class CWnd;
 

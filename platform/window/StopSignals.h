@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/Message.h"
+#include "platform/window/Message.h"
 
 class MessageQueue;
 
