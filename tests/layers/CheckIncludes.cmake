@@ -1,77 +1,168 @@
 cmake_minimum_required(VERSION 3.25)
-# Checks that every source file includes only what its layer may use:
-#   platform/                  nothing of the program above it
-#   res/ app/ acquisition/ serial/ reports/ display/   the system and platform/
-#   history/                   itself and platform/ (storage the system hands records to)
-#   schedule/                  as the system
-#   sim/                       itself and platform/ (a device of its own, not the program)
-#   hosts/headless/, hosts/qt/ the system, history/, platform/ and hosts/, but not each other
-# and that Qt's headers appear only in hosts/qt/, tests/qt/ and bench/qt/.
+# Checks that every source file includes only what its room may use. The rooms, top to bottom;
+# a room includes itself and the rooms its row names, and a row names only rooms below it:
+set(rooms
+  "hosts                | hosts/headless hosts/qt lab history/command system hosts/qt/trend history vocabulary sim platform"
+  "hosts/headless       | lab system history vocabulary platform"
+  "hosts/qt             | lab system hosts/qt/trend history vocabulary platform"
+  "lab                  | history vocabulary platform"
+  "history/command      | history vocabulary platform"
+  "app acquisition serial reports display res schedule | system history vocabulary platform"
+  "hosts/qt/trend       | history vocabulary platform"
+  "history              | vocabulary platform"
+  "vocabulary           | "
+  "sim                  | platform"
+  "platform/window      | platform/drawing platform/serial platform/files platform/process"
+  "platform/drawing     | platform/serial platform/files platform/process"
+  "platform/serial      | platform/files platform/process"
+  "platform/files       | platform/process"
+  "platform/process     | ")
+# Outside the rooms, and bound by none of them: the tests and the tools around the program.
+set(outside tests bench fuzz packaging)
+# Words that stand for several rooms in a row.
+set(system app acquisition serial reports display res schedule)
+set(platform platform/window platform/drawing platform/serial platform/files platform/process)
+# Qt's headers appear only in the window's host (not its chart arithmetic) and its tests.
+set(qt_allowed "^(hosts/qt|tests/qt|bench/qt)/")
+set(qt_refused "^hosts/qt/trend/")
+# Known includes that break a row, each to be mended where it lies: "FILE -> INCLUDED". One
+# that is mended must leave the list.
+set(known_breaks
+  "hosts/qt/DesktopStartFolder.cpp -> hosts/WindowEntry.h"
+  "hosts/qt/QtMain.cpp -> hosts/WindowEntry.h"
+  "hosts/qt/QtMain.cpp -> hosts/LabSession.h")
 #   cmake -DROOT=DIR -P CheckIncludes.cmake
-# Lists every include that breaks a rule and fails when there is one.
-set(system_layers res app acquisition serial reports display schedule)
-set(allowed_platform platform)
-set(allowed_history history platform)
-set(allowed_system ${system_layers} history platform)
-set(allowed_sim sim platform)
-set(allowed_headless ${system_layers} history platform hosts)
-set(allowed_qt ${system_layers} history platform hosts)
+# Lists every include that breaks a row (and a file whose folder has no row) and fails when
+# there is one.
 
-# The rule of a file, by the folder it lies in; empty for files no rule binds.
-function(rule_of file out)
-  set(rule "")
-  if(file MATCHES "^platform/")
-    set(rule platform)
-  elseif(file MATCHES "^sim/")
-    set(rule sim)
-  elseif(file MATCHES "^history/")
-    set(rule history)
-  elseif(file MATCHES "^hosts/headless/")
-    set(rule headless)
-  elseif(file MATCHES "^hosts/qt/")
-    set(rule qt)
-  else()
-    foreach(layer IN LISTS system_layers)
-      if(file MATCHES "^${layer}/")
-        set(rule system)
-      endif()
-    endforeach()
-  endif()
-  set(${out} "${rule}" PARENT_SCOPE)
+# Each room with the rooms it may include, and each room's place from the top.
+set(names "")
+set(index 0)
+foreach(row IN LISTS rooms)
+  string(REPLACE "|" ";" halves "${row}")
+  list(GET halves 0 left)
+  list(GET halves 1 right)
+  separate_arguments(folders UNIX_COMMAND "${left}")
+  separate_arguments(words UNIX_COMMAND "${right}")
+  set(may "")
+  foreach(word IN LISTS words)
+    if(DEFINED ${word})
+      list(APPEND may ${${word}})
+    else()
+      list(APPEND may ${word})
+    endif()
+  endforeach()
+  foreach(folder IN LISTS folders)
+    list(APPEND names ${folder})
+    set(may_${folder} ${folders} ${may})
+    string(STRIP "${right}" row_${folder})
+    if(NOT row_${folder})
+      set(row_${folder} "nothing of ours")
+    endif()
+    set(floor_${folder} ${index})
+  endforeach()
+  math(EXPR index "${index} + 1")
+endforeach()
+foreach(folder IN LISTS outside)
+  list(APPEND names ${folder})
+endforeach()
+
+# The table itself is ordered: a row names only rooms below it.
+foreach(folder IN LISTS names)
+  foreach(other IN LISTS may_${folder})
+    if(NOT DEFINED floor_${other})
+      message(FATAL_ERROR "the row of ${folder} names ${other}, which has no row")
+    elseif(floor_${other} LESS floor_${folder})
+      message(FATAL_ERROR "the row of ${folder} names ${other}, which lies above it")
+    endif()
+  endforeach()
+endforeach()
+
+# The room of a path: the longest folder of the table it lies in; empty when none.
+function(room_of path out)
+  set(found "")
+  set(length 0)
+  foreach(folder IN LISTS names)
+    string(LENGTH "${folder}" size)
+    string(FIND "${path}" "${folder}/" at)
+    if(at EQUAL 0 AND size GREATER length)
+      set(found ${folder})
+      set(length ${size})
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-set(folders platform ${system_layers} history sim hosts tests bench fuzz packaging)
+# Every top-level folder with sources, build trees aside; the first part of each path in the
+# table is one of ours.
+set(tops "")
+foreach(folder IN LISTS names)
+  string(REGEX REPLACE "/.*" "" top ${folder})
+  list(APPEND tops ${top})
+endforeach()
+list(REMOVE_DUPLICATES tops)
+file(GLOB entries RELATIVE ${ROOT} LIST_DIRECTORIES true ${ROOT}/*)
 set(files "")
-foreach(folder IN LISTS folders)
-  file(GLOB_RECURSE found RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+foreach(entry IN LISTS entries)
+  if(NOT IS_DIRECTORY ${ROOT}/${entry} OR entry MATCHES "^\\." OR EXISTS ${ROOT}/${entry}/CMakeCache.txt)
+    continue()
+  endif()
+  file(GLOB_RECURSE found RELATIVE ${ROOT} ${ROOT}/${entry}/*.h ${ROOT}/${entry}/*.cpp)
   list(APPEND files ${found})
 endforeach()
 
 set(broken "")
+set(known_seen "")
 foreach(file IN LISTS files)
-  rule_of(${file} rule)
+  room_of(${file} room)
+  if(NOT room)
+    list(APPEND broken "${file}: its folder has no row in the table")
+    continue()
+  endif()
   file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS includes)
-    if(line MATCHES "<(Q[A-Za-z]*)[/>]" AND NOT file MATCHES "^(hosts|tests|bench)/qt/")
-      list(APPEND broken "${file}: ${line} (Qt belongs to hosts/qt/)")
+    if(line MATCHES "<(Q[A-Za-z]*)[/>]" AND (NOT file MATCHES "${qt_allowed}" OR file MATCHES "${qt_refused}"))
+      list(APPEND broken "${file}: ${line} (Qt belongs to hosts/qt/ but not its trend/, tests/qt/ and bench/qt/)")
     endif()
-    if(NOT rule OR NOT line MATCHES "\"([a-z_]+)/")
+    if(room IN_LIST outside OR NOT line MATCHES "\"(([a-z_]+)/[^\"]*)\"")
       continue()
     endif()
-    set(target ${CMAKE_MATCH_1})
-    if(NOT target IN_LIST allowed_${rule})
-      list(APPEND broken "${file}: ${line} (${rule} code may include only ${allowed_${rule}})")
-    elseif(rule STREQUAL "headless" AND line MATCHES "\"hosts/qt/")
-      list(APPEND broken "${file}: ${line} (the hosts do not include each other)")
-    elseif(rule STREQUAL "qt" AND line MATCHES "\"hosts/headless/")
-      list(APPEND broken "${file}: ${line} (the hosts do not include each other)")
+    set(included ${CMAKE_MATCH_1})
+    if(NOT CMAKE_MATCH_2 IN_LIST tops)
+      continue()  # not one of ours: a library's header, or a test's own
     endif()
+    room_of(${included} target)
+    if(NOT target)
+      set(why "${included} lies in a folder that has no row in the table")
+    elseif(target STREQUAL room OR target IN_LIST may_${room})
+      continue()
+    else()
+      if(floor_${target} LESS_EQUAL floor_${room})
+        set(why "${target} lies above ${room}, which may include only: ${row_${room}}")
+      else()
+        set(why "${room} may include only: ${row_${room}}")
+      endif()
+    endif()
+    if("${file} -> ${included}" IN_LIST known_breaks)
+      list(APPEND known_seen "${file} -> ${included}")
+      continue()
+    endif()
+    list(APPEND broken "${file}: ${line} (${why})")
   endforeach()
+endforeach()
+
+# A known break that is mended leaves the list too.
+foreach(known IN LISTS known_breaks)
+  string(REGEX REPLACE " -> .*" "" known_file "${known}")
+  if(EXISTS ${ROOT}/${known_file} AND NOT known IN_LIST known_seen)
+    list(APPEND broken "${known}: mended, so it leaves the list of known breaks")
+  endif()
 endforeach()
 
 list(LENGTH files count)
 if(broken)
   list(JOIN broken "\n" text)
-  message(FATAL_ERROR "includes across the layers:\n${text}")
+  message(FATAL_ERROR "includes across the rooms:\n${text}")
 endif()
-message(STATUS "${count} files: every include keeps to its layer")
+list(LENGTH known_breaks known_count)
+message(STATUS "${count} files: every include keeps to its room (${known_count} known breaks)")
