@@ -58,12 +58,14 @@ class MessageQueue {
   // message is not handled).
   void Abandon(SendToken& token);
   void Post(const MSG& msg);
+  // Public for the tests alone, which wait on it to know that a sender is blocked.
   std::size_t PendingSends() const;
 
   // Window thread.
   void SetTimer(HWND hwnd, UINT_PTR id, Clock::duration interval);
   bool KillTimer(HWND hwnd, UINT_PTR id);
   void Invalidate(HWND hwnd, const RECT& rect, bool erase);
+  // Public for the tests alone, which see what a handler invalidated without painting it.
   std::optional<Update> PeekUpdate(HWND hwnd) const;
   std::optional<Update> TakeUpdate(HWND hwnd);
   void ForgetWindow(HWND hwnd);
