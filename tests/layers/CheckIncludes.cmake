@@ -4,8 +4,9 @@ cmake_minimum_required(VERSION 3.25)
 #   res/ app/ acquisition/ serial/ reports/ display/   the system and platform/
 #   history/                   itself and platform/ (storage the system hands records to)
 #   schedule/                  as the system
+#   lab/                       itself, history/ and platform/ (the history published to a broker)
 #   sim/                       itself and platform/ (a device of its own, not the program)
-#   hosts/headless/, hosts/qt/ the system, history/, platform/ and hosts/, but not each other
+#   hosts/headless/, hosts/qt/ the system, history/, lab/, platform/ and hosts/, but not each other
 # and that Qt's headers appear only in hosts/qt/, tests/qt/ and bench/qt/.
 #   cmake -DROOT=DIR -P CheckIncludes.cmake
 # Lists every include that breaks a rule and fails when there is one.
@@ -13,9 +14,10 @@ set(system_layers res app acquisition serial reports display schedule)
 set(allowed_platform platform)
 set(allowed_history history platform)
 set(allowed_system ${system_layers} history platform)
+set(allowed_lab lab history platform)
 set(allowed_sim sim platform)
-set(allowed_headless ${system_layers} history platform hosts)
-set(allowed_qt ${system_layers} history platform hosts)
+set(allowed_headless ${system_layers} history lab platform hosts)
+set(allowed_qt ${system_layers} history lab platform hosts)
 
 # The rule of a file, by the folder it lies in; empty for files no rule binds.
 function(rule_of file out)
@@ -26,6 +28,8 @@ function(rule_of file out)
     set(rule sim)
   elseif(file MATCHES "^history/")
     set(rule history)
+  elseif(file MATCHES "^lab/")
+    set(rule lab)
   elseif(file MATCHES "^hosts/headless/")
     set(rule headless)
   elseif(file MATCHES "^hosts/qt/")
@@ -40,7 +44,7 @@ function(rule_of file out)
   set(${out} "${rule}" PARENT_SCOPE)
 endfunction()
 
-set(folders platform ${system_layers} history sim hosts tests bench fuzz packaging)
+set(folders platform ${system_layers} history lab sim hosts tests bench fuzz packaging)
 set(files "")
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE found RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
