@@ -12,8 +12,8 @@
 
 #include <QWidget>
 
-#include "history/TrendSeries.h"
 #include "hosts/qt/TrendAxes.h"
+#include "hosts/qt/trend/TrendSeries.h"
 
 class TrendView final : public QWidget {
  public:
