@@ -18,7 +18,7 @@
 #include "history/HistoryRecorder.h"
 #include "history/HistoryWriter.h"
 #include "history/SizeLimit.h"
-#include "hosts/HistoryCommand.h"
+#include "history/command/HistoryCommand.h"
 
 namespace fs = std::filesystem;
 

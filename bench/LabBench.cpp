@@ -18,9 +18,9 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
-#include "history/lab/LabPublisher.h"
-#include "history/lab/MqttClient.h"
 #include "lab/Broker.h"
+#include "lab/LabPublisher.h"
+#include "lab/MqttClient.h"
 #include "lab/Subscriber.h"
 #include "lab/TestHistory.h"
 

@@ -30,7 +30,6 @@ class PlotOverlay {
   void Lift(CWnd& window);
   // Draws `picture` over the surface (lifting what was laid before), keeping what it covers.
   void Lay(CWnd& window, const OverlayPicture& picture);
-  bool IsLaid() const { return !patches_.empty(); }
 
  private:
   std::vector<SurfacePatch> patches_;  // in the order they were taken

@@ -158,12 +158,6 @@ std::vector<ExchangeEntry> HistoryPages::FromPosition(const ExchangeSelection& s
   return rows;
 }
 
-std::optional<ExchangeEntry> HistoryPages::ById(std::int64_t id) {
-  auto rows = Rows(std::string(kExchangeColumns) + " WHERE id = ?", {}, {id});
-  if (rows.empty()) return std::nullopt;
-  return std::move(rows.front());
-}
-
 bool HistoryPages::ForEachFrame(
     const ExchangeSelection& selection,
     const std::function<bool(std::int64_t, std::int64_t, char, std::span<const std::uint8_t>)>& take) {

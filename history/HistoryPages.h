@@ -53,7 +53,6 @@ class HistoryPages {
   // nearer end of the `total` rows the selection takes, for a jump with nothing near it read.
   std::vector<ExchangeEntry> FromPosition(const ExchangeSelection& selection, std::int64_t position, std::int64_t total,
                                           int limit);
-  std::optional<ExchangeEntry> ById(std::int64_t id);
 
   // Every stored frame `selection` takes (only rows with a frame), oldest first: its id,
   // request time, sensor and bytes (valid during the call). `take` returns false to stop.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "history/lab/LabOptions.h"
+#include "lab/LabOptions.h"
 
 struct CommandLine {
   bool headless = false;

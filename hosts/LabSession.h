@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "history/lab/Lab.h"
+#include "lab/Lab.h"
 
 // What the command line asked for; main sets it before a host runs. No options: no lab.
 void ConfigureLab(std::optional<LabOptions> options, std::string historyPath, Lab::Tuning tuning = {});

@@ -8,9 +8,9 @@
 #include <QMenu>
 
 #include "display/CompareOverlay.h"
-#include "history/lab/Lab.h"
 #include "hosts/qt/HistoryWindow.h"
 #include "hosts/qt/RepeatSweepDialog.h"
+#include "lab/Lab.h"
 #include "platform/drawing/PngFile.h"
 #include "platform/window/Wnd.h"
 #include "res/ResourceIds.h"

@@ -4,7 +4,7 @@
 
 #include <QDateTime>
 
-#include "history/FrameFigures.h"
+#include "hosts/qt/trend/FrameFigures.h"
 
 namespace {
 

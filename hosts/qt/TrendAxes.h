@@ -8,7 +8,7 @@
 
 #include <QRect>
 
-#include "history/TrendSeries.h"
+#include "hosts/qt/trend/TrendSeries.h"
 
 class QPainter;
 

@@ -14,9 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "history/FrameFigures.h"
 #include "hosts/qt/HistoryFields.h"
 #include "hosts/qt/TrendView.h"
+#include "hosts/qt/trend/FrameFigures.h"
 #include "platform/files/Files.h"
 
 TrendPanel::TrendPanel(QWidget* parent) : QWidget(parent) {

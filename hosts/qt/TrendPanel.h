@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "history/TrendSeries.h"
+#include "hosts/qt/trend/TrendSeries.h"
 
 class QComboBox;
 class QLineEdit;

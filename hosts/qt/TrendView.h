@@ -12,8 +12,8 @@
 
 #include <QWidget>
 
-#include "history/TrendSeries.h"
 #include "hosts/qt/TrendAxes.h"
+#include "hosts/qt/trend/TrendSeries.h"
 
 class TrendView final : public QWidget {
  public:
@@ -22,7 +22,6 @@ class TrendView final : public QWidget {
   // Shows `series` (figure `figure` of each frame) over its whole time span.
   void SetSeries(TrendSeries series, Figure figure);
   const TrendSeries& Series() const { return series_; }
-  Figure ShownFigure() const { return figure_; }
   // The time span shown, [from, to).
   std::int64_t FromNs() const { return fromNs_; }
   std::int64_t ToNs() const { return toNs_; }

@@ -40,6 +40,13 @@ class HistoryPagesTest : public testing::Test {
     return ids;
   }
 
+  // Exchange `id` as the view reads it: the one row of the page below `id + 1`, if it is `id`.
+  std::optional<ExchangeEntry> Row(std::int64_t id) {
+    auto rows = pages_->Older({}, id + 1, 1);
+    if (rows.size() != 1 || rows.front().id != id) return std::nullopt;
+    return std::move(rows.front());
+  }
+
   ScopedWorkDir dir_;
   std::string path_ = (dir_.Path() / "history.sqlite").string();
   std::unique_ptr<HistoryPages> pages_;
@@ -55,7 +62,7 @@ TEST_F(HistoryPagesTest, PagesGoNewestFirstFromWhereTheLastEnded) {
 }
 
 TEST_F(HistoryPagesTest, ARowDecodedAsItWasKept) {
-  const auto row = pages_->ById(5);
+  const auto row = Row(5);
   ASSERT_TRUE(row);
   EXPECT_EQ(row->requestedNs, 104 * kSecond);
   EXPECT_EQ(row->storedNs, 104 * kSecond + 1000000);
@@ -66,13 +73,13 @@ TEST_F(HistoryPagesTest, ARowDecodedAsItWasKept) {
   EXPECT_EQ(row->sweep, 7);
   EXPECT_EQ(row->outcome, "frame");
   EXPECT_EQ(row->frame, RampFrame(4, 4));
-  const auto timeout = pages_->ById(3);
+  const auto timeout = Row(3);
   ASSERT_TRUE(timeout);
   EXPECT_EQ(timeout->outcome, "timeout");
   EXPECT_FALSE(timeout->storedNs);
   EXPECT_FALSE(timeout->sweep);
   EXPECT_TRUE(timeout->frame.empty());
-  EXPECT_FALSE(pages_->ById(11));
+  EXPECT_FALSE(Row(11));
 }
 
 struct FilterCase {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "history/TrendColumns.h"
-#include "history/TrendSeries.h"
+#include "hosts/qt/trend/TrendColumns.h"
+#include "hosts/qt/trend/TrendSeries.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The topics and payloads of the lab's messages, and the requests it takes.
 #include <gtest/gtest.h>
 
-#include "history/lab/LabMessages.h"
+#include "lab/LabMessages.h"
 
 namespace {
 

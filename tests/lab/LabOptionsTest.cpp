@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "history/lab/LabOptions.h"
+#include "lab/LabOptions.h"
 #include "support/ScopedWorkDir.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "history/lab/Lab.h"
 #include "lab/Broker.h"
+#include "lab/Lab.h"
 #include "lab/Subscriber.h"
 #include "lab/TestHistory.h"
 #include "platform/process/Clock.h"

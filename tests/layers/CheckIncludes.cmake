@@ -6,7 +6,7 @@ set(rooms
   "hosts/headless       | lab system history vocabulary platform"
   "hosts/qt             | lab system hosts/qt/trend history vocabulary platform"
   "lab                  | history vocabulary platform"
-  "history/command      | history vocabulary platform"
+  "history/command      | reports history vocabulary platform"
   "app acquisition serial reports display res schedule | system history vocabulary platform"
   "hosts/qt/trend       | history vocabulary platform"
   "history              | vocabulary platform"

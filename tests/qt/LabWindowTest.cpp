@@ -22,9 +22,9 @@
 #include <gtest/gtest.h>
 
 #include "app/MainDlg.h"
-#include "history/lab/LabOptions.h"
 #include "hosts/LabSession.h"
 #include "lab/Broker.h"
+#include "lab/LabOptions.h"
 #include "qt/WindowFixture.h"
 #include "qt/Xvfb.h"
 #include "support/HeadlessRun.h"

@@ -1,4 +1,4 @@
-#include "history/TrendSeries.h"
+#include "hosts/qt/trend/TrendSeries.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "history/FrameFigures.h"
+#include "hosts/qt/trend/FrameFigures.h"
 
 #include <algorithm>
 #include <cstdlib>

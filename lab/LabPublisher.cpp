@@ -1,4 +1,4 @@
-#include "history/lab/LabPublisher.h"
+#include "lab/LabPublisher.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "hosts/HistoryOutput.h"
+#include "history/command/HistoryOutput.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "history/TrendColumns.h"
+#include "hosts/qt/trend/TrendColumns.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "history/FrameFigures.h"
 #include "history/HistoryPages.h"
-#include "history/TrendColumns.h"
+#include "hosts/qt/trend/FrameFigures.h"
+#include "hosts/qt/trend/TrendColumns.h"
 
 // Each chosen sensor's points, in time order.
 using TrendSeries = std::map<char, std::vector<TrendPoint>>;

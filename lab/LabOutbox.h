@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "history/lab/LabMessages.h"
+#include "lab/LabMessages.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,4 +1,4 @@
-#include "history/lab/LabOutbox.h"
+#include "lab/LabOutbox.h"
 
 #include <sqlite3.h>
 

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "history/lab/LabOutbox.h"
+#include "lab/LabOutbox.h"
 
 class LabPublisher {
  public:

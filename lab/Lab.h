@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "history/lab/LabMessages.h"
-#include "history/lab/LabOptions.h"
+#include "lab/LabMessages.h"
+#include "lab/LabOptions.h"
 #include "platform/process/Types.h"
 
 class HistoryCommitWatch;

@@ -1,4 +1,4 @@
-#include "history/lab/MqttClient.h"
+#include "lab/MqttClient.h"
 
 #include <mosquitto.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "history/lab/LabMessages.h"
+#include "lab/LabMessages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "history/lab/LabMessages.h"
+#include "lab/LabMessages.h"
 
 #include <cstdio>
 #include <ctime>

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "history/lab/LabOptions.h"
+#include "lab/LabOptions.h"
 
 struct mosquitto;
 struct mosquitto_message;

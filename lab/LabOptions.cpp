@@ -1,4 +1,4 @@
-#include "history/lab/LabOptions.h"
+#include "lab/LabOptions.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
-#include "history/lab/Lab.h"
+#include "lab/Lab.h"
 
 #include "history/HistoryCommits.h"
-#include "history/lab/LabPublisher.h"
-#include "history/lab/MqttClient.h"
+#include "lab/LabPublisher.h"
+#include "lab/MqttClient.h"
 #include "platform/window/Runtime.h"
 #include "platform/window/Wnd.h"
 

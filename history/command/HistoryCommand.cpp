@@ -1,4 +1,4 @@
-#include "hosts/HistoryCommand.h"
+#include "history/command/HistoryCommand.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include "history/HistoryFile.h"
 #include "history/HistoryQueries.h"
 #include "history/SweepWhole.h"
-#include "hosts/HistoryArguments.h"
-#include "hosts/HistoryOutput.h"
-#include "hosts/HistoryRows.h"
+#include "history/command/HistoryArguments.h"
+#include "history/command/HistoryOutput.h"
+#include "history/command/HistoryRows.h"
 #include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 

@@ -1,4 +1,4 @@
-#include "hosts/HistoryArguments.h"
+#include "history/command/HistoryArguments.h"
 
 #include <charconv>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "hosts/HistoryRows.h"
+#include "history/command/HistoryRows.h"
 
 #include <algorithm>
 #include <charconv>
