@@ -39,25 +39,20 @@ TEST_F(SettingsTest, TwoDialogsInOneProcessEachKeepTheirOwn) {
   CMainDlg first(SettingsOf("first.sqlite", firstDevice, true));
   CMainDlg second(SettingsOf("second.sqlite", secondDevice, false));
 
-  Run(first, [&](CMainDlg& dlg) {
-    ASSERT_EQ(dlg.m_portSession.State(), PortState::Open);
-    EXPECT_EQ(std::filesystem::canonical(dlg.m_portSession.Port()->Path()),
-              std::filesystem::canonical(firstDevice.DevicePath()));
-    firstDevice.Unplug();
-    EXPECT_TRUE(PumpUntil([&] { return dlg.m_portSession.State() == PortState::Waiting; }))
-        << "the first dialog's port did not wait for its device";
-  });
+  // Each opens its own device at start; once the device goes, the port is in `after`.
+  const auto openThenLose = [&](CMainDlg& dialog, Pty& device, PortState after) {
+    Run(dialog, [&](CMainDlg& dlg) {
+      ASSERT_EQ(dlg.m_portSession.State(), PortState::Open);
+      EXPECT_EQ(std::filesystem::canonical(dlg.m_portSession.Port()->Path()),
+                std::filesystem::canonical(device.DevicePath()));
+      device.Unplug();
+      EXPECT_TRUE(PumpUntil([&] { return dlg.m_portSession.State() == after; }));
+    });
+  };
+  openThenLose(first, firstDevice, PortState::Waiting);
   EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "first.sqlite"));
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "second.sqlite"));
-
-  Run(second, [&](CMainDlg& dlg) {
-    ASSERT_EQ(dlg.m_portSession.State(), PortState::Open);
-    EXPECT_EQ(std::filesystem::canonical(dlg.m_portSession.Port()->Path()),
-              std::filesystem::canonical(secondDevice.DevicePath()));
-    secondDevice.Unplug();
-    EXPECT_TRUE(PumpUntil([&] { return dlg.m_portSession.State() == PortState::Gone; }))
-        << "the second dialog's port waited, as only the first one's may";
-  });
+  openThenLose(second, secondDevice, PortState::Gone);
   EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "second.sqlite"));
   EXPECT_EQ(first.m_settings.history.path, (dir_.Path() / "first.sqlite").string());
   EXPECT_FALSE(second.m_settings.ports.reconnect);
