@@ -45,6 +45,17 @@ void CMainDlg::OnSensorButton(UINT id) {
   if (IsSensorNumber(s)) RequestSensor(s, kButtonTick);
 }
 
+bool CMainDlg::RequestFrom(int port, int sensor, Trigger trigger) {
+  if (m_hWnd == kNoWindow || port != m_nPortIndex + 1) return false;
+  if (sensor < 0) {
+    OnAllSensor();
+    return true;
+  }
+  m_requestTrigger = trigger;
+  OnSensorButton(static_cast<UINT>(SensorButtonId(sensor)));
+  return true;
+}
+
 BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
   // Left and right move a cursor of the plot; no arrow key names a sensor.
   if (MovePlotCursorByKey(pMsg)) return TRUE;

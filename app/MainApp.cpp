@@ -2,9 +2,7 @@
 
 #include "app/MainDlg.h"
 
-CMainApp theApp;
-
-CMainApp::CMainApp() = default;
+CMainApp::CMainApp(Settings settings) : settings_(std::move(settings)) {}
 
 CMainApp::~CMainApp() = default;
 
@@ -17,9 +15,15 @@ BOOL CMainApp::OnCmdMsg(UINT id) {
 BOOL CMainApp::InitInstance() {
   AfxEnableControlContainer();
   Enable3dControlsStatic();
-  CMainDlg dlg;
+  CMainDlg dlg(settings_);
   m_pMainWnd = &dlg;
+  dialog_ = &dlg;
   dlg.DoModal();
+  dialog_ = nullptr;
   m_pMainWnd = nullptr;
   return FALSE;
+}
+
+bool CMainApp::RequestFrom(int port, int sensor, Trigger trigger) {
+  return dialog_ && dialog_->RequestFrom(port, sensor, trigger);
 }

@@ -1,14 +1,23 @@
-// The application object: runs the main dialog modally and ends with it.
+// The application object: runs the main dialog modally, on the settings it was made with, and
+// ends with it.
 #pragma once
 
+#include "app/SensorRequestTarget.h"
+#include "app/Settings.h"
 #include "platform/window/WinApp.h"
 
-class CMainApp : public CWinApp {
+class CMainDlg;
+
+class CMainApp : public CWinApp, public SensorRequestTarget {
  public:
-  CMainApp();
+  explicit CMainApp(Settings settings);
   ~CMainApp() override;
   BOOL InitInstance() override;
   BOOL OnCmdMsg(UINT id) override;
-};
+  // To the main dialog while it runs; false before and after.
+  bool RequestFrom(int port, int sensor, Trigger trigger) override;
 
-extern CMainApp theApp;
+ private:
+  Settings settings_;
+  CMainDlg* dialog_ = nullptr;
+};

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "app/SensorRequestTarget.h"
 #include "app/Sensors.h"
+#include "app/Settings.h"
 #include "display/CompareOverlay.h"
 #include "display/PlotPointer.h"
 #include "history/HistoryRecords.h"
@@ -45,12 +47,12 @@ constexpr UINT IDM_ABOUTBOX = 0x0010;
 
 using FrameRow = std::array<BYTE, kRowLength>;
 
-class CMainDlg : public CDialog, public CompareOverlayTarget {
+class CMainDlg : public CDialog, public CompareOverlayTarget, public SensorRequestTarget {
  public:
   // Each group of members is defined in the file its comment names.
 
   // Construction, start-up, system menu, closing: app/MainDlgLifecycle.cpp.
-  explicit CMainDlg(CWnd* pParent = nullptr);
+  explicit CMainDlg(Settings settings, CWnd* pParent = nullptr);
   ~CMainDlg() override;
   BOOL OnInitDialog() override;
   void OnSysCommand(UINT nID, LPARAM lParam);
@@ -87,6 +89,7 @@ class CMainDlg : public CDialog, public CompareOverlayTarget {
   void OnAllSensor();
   void FinishSweep();
   bool AbandonRequests();
+  bool RequestFrom(int port, int sensor, Trigger trigger) override;
 
   // Serial port and port settings: serial/PortOpening.cpp.
   void OpenPort(unsigned index, int baudRate);
@@ -172,6 +175,10 @@ class CMainDlg : public CDialog, public CompareOverlayTarget {
   int m_nEnd;
   int m_nStart;
   UINT m_nSquareSum;
+
+  // What the command line chose for this dialog; the context menu may change the port options.
+  // Before the port session, which opens ports by its names.
+  Settings m_settings;
 
   // The data store. The two flags are shared with the receive worker.
   std::atomic<int> m_bFrameArrived{0};

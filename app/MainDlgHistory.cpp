@@ -11,7 +11,6 @@
 #include "platform/window/Runtime.h"
 #include "platform/window/StopSignals.h"
 #include "schedule/SweepSchedule.h"
-#include "serial/PortOptions.h"
 #include "serial/PortSession.h"
 
 void CMainDlg::StartHistory() {
@@ -21,7 +20,7 @@ void CMainDlg::StartHistory() {
       std::make_unique<StopSignalTarget>(queue, MSG{window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0});
   std::string failure;
   m_pHistory = OpenHistory(
-      HistoryOptions::Process(),
+      m_settings.history,
       [&queue, window] {
         queue.Post(MSG{window, WM_HISTORY_FAILED, 0, 0});
       },
@@ -66,7 +65,7 @@ PortOfRequest CMainDlg::HistoryPort() {
   if (m_historyPort != port) {
     m_historyPort = port;
     std::string device = port->Path();
-    for (const SerialPortNames::Entry& entry : SerialPortNames::Instance().Mapping().entries) {
+    for (const SerialPortNames::Entry& entry : m_settings.names->Mapping().entries) {
       if (entry.name == name && !entry.fromCommandLine && entry.port) device = entry.port->identity;
     }
     m_historyDevice = std::make_shared<const std::string>(std::move(device));
@@ -97,7 +96,7 @@ void CMainDlg::ReportSweepEnd(SweepOutcome outcome, std::function<void()> box, b
     if (m_bEnding)
       schedule->ProgramEnded(outcome, id, frames);
     else
-      schedule->SweepEnded(outcome, id, frames, portGone, PortOptions::Reconnect());
+      schedule->SweepEnded(outcome, id, frames, portGone, m_settings.ports.reconnect);
   };
   if (m_pHistory)
     m_pHistory->SweepEnded(outcome, std::move(report));

@@ -9,12 +9,13 @@
 #include "schedule/SweepSchedule.h"
 #include "serial/ConfigFile.h"
 
-CMainDlg::CMainDlg(CWnd* pParent)
+CMainDlg::CMainDlg(Settings settings, CWnd* pParent)
     : CDialog(IDD_MAIN_DIALOG, pParent),
       m_nPaintMode(-1),
       m_nEnd(0),
       m_nStart(0),
       m_nSquareSum(0),
+      m_settings(std::move(settings)),
       m_hIcon(AfxLoadIcon(IDR_MAINFRAME)) {}
 
 // The port session ends with the dialog: its worker reads this dialog's flags and its watch

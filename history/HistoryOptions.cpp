@@ -8,11 +8,6 @@
 #include "history/HistoryWriter.h"
 #include "history/SizeLimit.h"
 
-HistoryOptions& HistoryOptions::Process() {
-  static HistoryOptions options;
-  return options;
-}
-
 namespace {
 
 std::string HostName() {
@@ -38,6 +33,7 @@ std::unique_ptr<HistoryRecorder> OpenHistory(const HistoryOptions& options, std:
     *failure = HistoryNotKeptText(path, reason);
     return nullptr;
   }
-  auto writer = std::make_unique<HistoryWriter>(std::move(*db), limit, std::move(onFailure), std::move(onCommitted));
+  auto writer = std::make_unique<HistoryWriter>(std::move(*db), limit, std::move(onFailure), std::move(onCommitted),
+                                                options.commits.get());
   return std::make_unique<HistoryRecorder>(std::move(writer), path, HostName(), options.version, &clock);
 }

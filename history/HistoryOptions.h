@@ -1,5 +1,5 @@
-// What the command line chose about the history, for the main dialog to open it with. Set
-// once by the program's entry before the dialog starts; read on the window thread.
+// What the command line chose about the history, for the main dialog to open it with: part of
+// the settings the program's entry hands the dialog. Read on the window thread.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +7,15 @@
 #include <memory>
 #include <string>
 
+class HistoryCommits;
+
 struct HistoryOptions {
   bool keep = false;             // true unless --no-history; off until the program's entry turns it on
   std::string path;              // empty: the default history
   std::uint64_t limitBytes = 0;  // 0: the default limit
   std::string version;           // the program's, for the session's row
-
-  static HistoryOptions& Process();
+  // Who in this program hears the writer's commits (the lab); none: nobody.
+  std::shared_ptr<HistoryCommits> commits;
 };
 
 class HistoryRecorder;

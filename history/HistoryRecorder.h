@@ -61,7 +61,6 @@ class HistoryRecorder {
   // The running sweep ended: `report` is called once its rows are committed (from
   // OnCommitted or End), at once when no sweep ran.
   void SweepEnded(SweepOutcome outcome, SweepReport report);
-  bool InSweep() const { return sweep_ != 0; }
   // The writer said that it committed (its `onCommitted`, posted to the window thread): the
   // reports of the sweeps it committed are called, in order. Touches nothing of the recorder's
   // after the first report is called, so a report may end the recorder.
@@ -76,8 +75,6 @@ class HistoryRecorder {
   // Whether the writer has given up, and why, in the words of the box.
   bool Failed() const;
   std::string FailureText() const;
-
-  HistoryWriter& Writer() { return *writer_; }
 
  private:
   // Hands the pending request's row; `frame` holds the bytes stored for it, if any.

@@ -50,11 +50,12 @@ void BindOptionalInteger(SqliteStatement& statement, int index, std::int64_t val
 }  // namespace
 
 HistoryWriter::HistoryWriter(SqliteConnection db, std::uint64_t limitBytes, FailureHandler onFailure,
-                             FailureHandler onCommitted)
+                             FailureHandler onCommitted, HistoryCommits* commits)
     : db_(std::move(db)),
       limitBytes_(limitBytes),
       onFailure_(std::move(onFailure)),
-      onCommitted_(std::move(onCommitted)) {
+      onCommitted_(std::move(onCommitted)),
+      commits_(commits) {
   sqlite3_busy_handler(db_.get(), &HistoryWriter::WaitWhileBusy, this);
   thread_ = std::thread([this] { Run(); });
 }
@@ -183,7 +184,7 @@ void HistoryWriter::Run() {
       queue_.TakeReady(batch);  // what came meanwhile goes into the next try
     }
     const bool committed = written == Written::Committed;
-    if (committed) AnnounceHistoryCommit();
+    if (committed && commits_) commits_->Announce();
     if (written == Written::Busy)
       GiveUp(batch, kHeld);
     else if (!committed)
@@ -195,7 +196,7 @@ void HistoryWriter::Run() {
       std::string reason;
       std::int64_t unsent = 0;
       if (!KeepWithinLimit(db_, limitBytes_, &unsent, &reason)) Fail(reason);
-      if (unsent > 0) AnnounceUnsentDropped(unsent);
+      if (unsent > 0 && commits_) commits_->AnnounceUnsentDropped(unsent);
     } else if (written == Written::Failed && !cut) {
       cut = CutOpenSweeps(keptSession);
     }

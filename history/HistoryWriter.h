@@ -4,7 +4,7 @@
 // Hand() puts the record into the queue (RecordQueue), waking the writer if it sleeps. The
 // thread takes everything handed so far and writes it at once: everything that comes while it
 // writes goes into the next commit, so the batches grow with the load. After each commit it
-// tells who listens in this program (AnnounceHistoryCommit), and, when the batch held a flush,
+// tells who listens in this program (`commits`, when given), and, when the batch held a flush,
 // the handing thread through `onCommitted` (from the writer's thread): a sweep's end is
 // reported once its rows are committed, without the window thread waiting for them.
 //
@@ -36,6 +36,8 @@
 // (platform/StopSignals.cpp).
 constexpr std::chrono::milliseconds kHistoryEndBound{5000};
 
+class HistoryCommits;
+
 class HistoryWriter {
  public:
   using FailureHandler = std::function<void()>;
@@ -54,7 +56,7 @@ class HistoryWriter {
 
   // Takes over the open history `db`, kept within `limitBytes`.
   HistoryWriter(SqliteConnection db, std::uint64_t limitBytes, FailureHandler onFailure,
-                FailureHandler onCommitted = nullptr);
+                FailureHandler onCommitted = nullptr, HistoryCommits* commits = nullptr);
   // Ends as End() with its bound.
   ~HistoryWriter();
   HistoryWriter(const HistoryWriter&) = delete;
@@ -109,6 +111,7 @@ class HistoryWriter {
   std::unordered_map<std::uint64_t, std::int64_t> sweepIds_;
 
   FailureHandler onCommitted_;
+  HistoryCommits* commits_;
   RecordQueue queue_;
   std::atomic<bool> failed_{false};
   mutable std::mutex failureMutex_;

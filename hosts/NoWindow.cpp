@@ -14,7 +14,7 @@ bool PrepareWindow(std::string* error) {
   return false;
 }
 
-int RunWindow(int, char**, const std::string& title) {
+int RunWindow(int, char**, const std::string& title, const Settings&, const std::optional<LabSettings>&) {
   std::cerr << title << ": " << kNoWindow << std::endl;
   return 2;
 }

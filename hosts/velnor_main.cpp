@@ -6,6 +6,8 @@
 
 #include "ProgramIdentity.h"
 #include "app/MainApp.h"
+#include "app/Settings.h"
+#include "history/HistoryCommits.h"
 #include "history/HistoryFile.h"
 #include "history/HistoryOptions.h"
 #include "history/command/HistoryCommand.h"
@@ -25,8 +27,6 @@
 #include "platform/window/StopSignals.h"
 #include "res/ProgramResourceProvider.h"
 #include "res/ResourceLookup.h"
-#include "schedule/SweepSchedule.h"
-#include "serial/PortOptions.h"
 #include "sim/SimDevice.h"
 
 namespace {
@@ -38,7 +38,8 @@ std::string ProgramTitle(const char* argv0) {
   return name.empty() ? "velnor" : name;
 }
 
-int RunHeadless(const CommandLine& options, const std::string& title) {
+int RunHeadless(const CommandLine& options, const std::string& title, const Settings& settings,
+                const std::optional<LabSettings>& labSettings) {
   ScriptSource source = ReadScript(options.scriptPath, title);
   if (!source.text) {
     std::cerr << source.refusal << std::endl;
@@ -50,13 +51,14 @@ int RunHeadless(const CommandLine& options, const std::string& title) {
     return 2;
   }
   RealClock clock;
-  HeadlessHost host(std::move(script.commands), std::cout, std::cerr);
+  HeadlessHost host(std::move(script.commands), std::cout, std::cerr, settings.repeat);
   Runtime runtime(host, clock, ProgramResources(), title);
   // The broker's state, once per change between connected and not; rows the history's limit
   // took from the outbox, as they go.
   std::optional<bool> connected;
   std::int64_t dropped = 0;
-  LabSession lab([&connected, &dropped](const LabState& state) {
+  CMainApp app(settings);
+  LabSession lab(labSettings, app, [&connected, &dropped](const LabState& state) {
     if (state.droppedUnsent > dropped) {
       std::cout << "mqtt: " << LabDroppedText(state.droppedUnsent - dropped) << std::endl;
       dropped = state.droppedUnsent;
@@ -65,7 +67,7 @@ int RunHeadless(const CommandLine& options, const std::string& title) {
     connected = state.connected;
     std::cout << "mqtt: " << ValidUtf8(LabStateText(state)) << std::endl;
   });
-  AfxWinMain(theApp);
+  AfxWinMain(app);
   return host.ExitStatus();
 }
 
@@ -102,12 +104,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  HistoryOptions& history = HistoryOptions::Process();
-  history.keep = !options.noHistory;
-  history.path = options.historyPath;
-  history.limitBytes = options.historyLimit;
-  history.version = kVelnorVersion;
-  RepeatPlan::Process() = RepeatPlan{options.every, options.sweeps};
+  // The one place the command line becomes the program's settings.
+  Settings settings;
+  settings.history.keep = !options.noHistory;
+  settings.history.path = options.historyPath;
+  settings.history.limitBytes = options.historyLimit;
+  settings.history.version = kVelnorVersion;
+  settings.repeat = RepeatPlan{options.every, options.sweeps};
+  settings.ports.reconnect = options.reconnect;
   if (options.fromMenu) {
     std::string reason;
     if (!EnterMenuFolder(&reason)) {
@@ -115,14 +119,16 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  SerialPortNames::Instance().SetReport(
-      [title](const std::string& line) { std::cerr << title << ": " << line << std::endl; });
-  for (const auto& [number, path] : options.ports) SerialPortNames::Instance().Assign(number, path);
+  settings.names = std::make_shared<SerialPortNames>(SerialPortNames::HostRoots());
+  SerialPortNames& names = *settings.names;
+  names.SetReport([title](const std::string& line) { std::cerr << title << ": " << line << std::endl; });
+  for (const auto& [number, path] : options.ports) names.Assign(number, path);
   if (options.listPorts) {
-    for (const std::string& line : PortListing(SerialPortNames::Instance())) std::cout << line << '\n';
+    for (const std::string& line : PortListing(names)) std::cout << line << '\n';
     std::cout.flush();
     return std::cout ? 0 : 4;
   }
+  std::optional<LabSettings> labSettings;
   if (options.lab) {
     LabOptions lab = *options.lab;
     if (!lab.broker.user.empty()) {
@@ -135,9 +141,11 @@ int main(int argc, char** argv) {
       lab.password = std::move(file.password);
     }
     // The lab publishes the history the program keeps.
-    ConfigureLab(lab, options.historyPath.empty() ? DefaultHistoryPath() : options.historyPath);
+    // The lab hears at once what the dialog's writer commits.
+    settings.history.commits = std::make_shared<HistoryCommits>();
+    labSettings = LabSettings{
+        lab, options.historyPath.empty() ? DefaultHistoryPath() : options.historyPath, {}, settings.history.commits};
   }
-  PortOptions::SetReconnect(options.reconnect);
   std::unique_ptr<SimDevice> simulator;
   if (options.simulate) {
     std::string reason;
@@ -148,7 +156,8 @@ int main(int argc, char** argv) {
       std::cerr << title << ": --simulate: " << reason << std::endl;
       return 1;
     }
-    if (!options.ports.contains(1)) SerialPortNames::Instance().Assign(1, simulator->DevicePath());
+    if (!options.ports.contains(1)) names.Assign(1, simulator->DevicePath());
   }
-  return options.headless ? RunHeadless(options, title) : RunWindow(argc, argv, title);
+  return options.headless ? RunHeadless(options, title, settings, labSettings)
+                          : RunWindow(argc, argv, title, settings, labSettings);
 }

@@ -16,8 +16,6 @@ constexpr UINT WM_LAB_REQUEST = WM_USER + 1101;  // wParam the port's number, lP
 // start; this is how long the end waits for the broker to take what is ready.
 constexpr std::chrono::milliseconds kDrainAtEnd{3000};
 
-Lab* running = nullptr;
-
 }  // namespace
 
 // A window with no host side: only a handle the lab's threads post to.
@@ -45,7 +43,7 @@ class LabWindow final : public CWnd {
 Lab::Lab(const LabOptions& options, Hooks hooks) : options_(options), hooks_(std::move(hooks)) {}
 
 std::unique_ptr<Lab> Lab::Start(const LabOptions& options, const std::string& historyPath, Hooks hooks,
-                                std::string* error, const Tuning& tuning) {
+                                std::string* error, const Tuning& tuning, HistoryCommits* commits) {
   std::unique_ptr<Lab> lab(new Lab(options, std::move(hooks)));
   lab->window_ = std::make_unique<LabWindow>(*lab);
   lab->queue_ = &Runtime::Current().Queue();
@@ -95,14 +93,14 @@ std::unique_ptr<Lab> Lab::Start(const LabOptions& options, const std::string& hi
   }
   // The rows this program's writer commits are sent at once, not at the publisher's next look
   // at the file.
-  lab->commits_ = std::make_unique<HistoryCommitWatch>(
-      [self] { self->HistoryCommitted(); }, [self](std::int64_t exchanges) { self->UnsentDropped(exchanges); });
-  running = self;
+  if (commits)
+    lab->commits_ = std::make_unique<HistoryCommitWatch>(
+        *commits, [self] { self->HistoryCommitted(); },
+        [self](std::int64_t exchanges) { self->UnsentDropped(exchanges); });
   return lab;
 }
 
 Lab::~Lab() {
-  if (running == this) running = nullptr;
   commits_.reset();  // waits for a wake-up in progress
   if (publisher_) {
     if (client_ && client_->Connected()) publisher_->Drain(kDrainAtEnd);
@@ -119,8 +117,6 @@ Lab::~Lab() {
   client_.reset();
   window_.reset();
 }
-
-Lab* Lab::Running() { return running; }
 
 void Lab::HistoryCommitted() {
   if (publisher_) publisher_->Wake();

@@ -19,6 +19,7 @@
 #include "lab/LabOptions.h"
 #include "platform/process/Types.h"
 
+class HistoryCommits;
 class HistoryCommitWatch;
 class LabPublisher;
 class MessageQueue;
@@ -50,9 +51,10 @@ class Lab {
 
   // Starts publishing the history at `historyPath`, from when it exists as a history. Must be
   // called on the window thread, with a Runtime current. nullptr, with `error`, when the
-  // settings cannot be used.
+  // settings cannot be used. `commits`, when given, tells of the commits of this program's own
+  // writer, whose rows are then sent at once.
   static std::unique_ptr<Lab> Start(const LabOptions& options, const std::string& historyPath, Hooks hooks,
-                                    std::string* error, const Tuning& tuning);
+                                    std::string* error, const Tuning& tuning, HistoryCommits* commits = nullptr);
   // The end: what is ready is sent (a few seconds at most, while connected), the bench says
   // `offline`, and what the broker acknowledged is kept.
   ~Lab();
@@ -65,8 +67,6 @@ class Lab {
   // Any thread: the history's limit deleted exchanges the broker had not acknowledged.
   void UnsentDropped(std::int64_t exchanges);
   LabState State() const;
-  // The lab that runs, for the window's menu; nullptr when none.
-  static Lab* Running();
 
   // Window thread, from the lab's window.
   void OnStatePosted();

@@ -27,11 +27,6 @@ std::optional<std::chrono::seconds> ParseRepeatInterval(const std::string& text)
   return interval;
 }
 
-RepeatPlan& RepeatPlan::Process() {
-  static RepeatPlan plan;
-  return plan;
-}
-
 SweepSchedule::SweepSchedule(CWnd& window, std::chrono::seconds every, unsigned sweeps, bool endsProgram,
                              std::function<void()> startSweep)
     : window_(window),

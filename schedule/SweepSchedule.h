@@ -47,7 +47,6 @@ std::optional<std::chrono::seconds> ParseRepeatInterval(const std::string& text)
 struct RepeatPlan {
   std::chrono::seconds every{0};
   unsigned sweeps = 0;  // 0: until stopped
-  static RepeatPlan& Process();
 };
 
 class SweepSchedule {

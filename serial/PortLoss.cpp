@@ -3,7 +3,6 @@
 // change means (serial/PortSession.h); these handlers tell the operator.
 #include "app/MainDlg.h"
 #include "schedule/SweepSchedule.h"
-#include "serial/PortOptions.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ void ResumeScheduleIfPortBack(const PortSession& session, SweepSchedule* schedul
 LRESULT CMainDlg::OnPortGone(WPARAM wParam, LPARAM) {
   if (!m_portSession.IsCurrentWorker(static_cast<unsigned>(wParam))) return 0;  // a worker retired since
   const std::string which = m_portSession.Which();
-  m_portSession.Enter(PortOptions::Reconnect() ? PortState::Waiting : PortState::Gone);
+  m_portSession.Enter(m_settings.ports.reconnect ? PortState::Waiting : PortState::Gone);
   const bool cut = AbandonRequests();
 
   if (m_portSession.State() == PortState::Waiting) {
@@ -55,8 +54,8 @@ void CMainDlg::OnPortRetryTimer() {
 // The context menu's "Reconnect automatically" changed: a lost port is waited for, or no longer.
 void CMainDlg::OnSettingChange() {
   const PortState state = m_portSession.State();
-  if (state == PortState::Gone && PortOptions::Reconnect())
+  if (state == PortState::Gone && m_settings.ports.reconnect)
     m_portSession.Enter(PortState::Waiting);
-  else if (state == PortState::Waiting && !PortOptions::Reconnect())
+  else if (state == PortState::Waiting && !m_settings.ports.reconnect)
     m_portSession.Enter(PortState::Gone);
 }

@@ -24,7 +24,7 @@ void CMainDlg::OpenPort(unsigned index, int baudRate) {
   Runtime::Current().GetClock().Sleep(Clock::duration(100));
 
   const PortSettings settings{*com, baudRate};
-  auto port = PortSession::OpenDevice(settings);
+  auto port = m_portSession.OpenDevice(settings);
   if (!port) {
     // The sentence the operator knows, then which device and why in words they can act on.
     MessageBox(std::string(kCannotOpen) + "\n" + port.error().text, nullptr, MB_ICONWARNING);

@@ -35,8 +35,8 @@ Clock::duration NextRetryDelay(Clock::duration previous) {
 
 std::string PortSession::Which() const { return settings_ ? settings_->com.Text() + ", " + path_ : path_; }
 
-ErrorOr<std::unique_ptr<SerialPort>> PortSession::OpenDevice(const PortSettings& settings) {
-  const auto path = SerialPortNames::Instance().PathOf(settings.com.Number());
+ErrorOr<std::unique_ptr<SerialPort>> PortSession::OpenDevice(const PortSettings& settings) const {
+  const auto path = dialog_.m_settings.names->PathOf(settings.com.Number());
   if (!path) return Error{ENODEV, settings.com.Text() + ": no such device: is the adapter plugged in?"};
   return SerialPort::Open(*path, settings.baudRate);
 }
@@ -123,7 +123,7 @@ bool PortSession::StartWatch() {
   posted = false;
   watchProblem_.clear();
   watch_ = startWatch_(
-      SerialPortNames::Instance().WatchedFolders(settings_->com.Number(), device_),
+      dialog_.m_settings.names->WatchedFolders(settings_->com.Number(), device_),
       [&queue, &posted, window] {
         if (!posted.exchange(true)) queue.Post(MSG{window, WM_PORT_DEVICE_CHANGED, 0, 0});
       },
@@ -155,7 +155,7 @@ bool PortSession::MayBeTheLostDevice(const std::string& path) const {
 }
 
 void PortSession::TryReopen() {
-  const auto path = SerialPortNames::Instance().PathOf(settings_->com.Number());
+  const auto path = dialog_.m_settings.names->PathOf(settings_->com.Number());
   // A lost pseudo-terminal's number, given to another terminal, is as good as no device.
   auto opened = path && !MayBeTheLostDevice(*path) ? Error::FromErrno(ENODEV) : OpenDevice(*settings_);
   if (opened) {

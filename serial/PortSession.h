@@ -79,7 +79,7 @@ class PortSession {
 
   // Opens the device `settings` names now; the error (its kind told by SerialPort::IsAbsent
   // and IsInUse) when it cannot be had.
-  static ErrorOr<std::unique_ptr<SerialPort>> OpenDevice(const PortSettings& settings);
+  ErrorOr<std::unique_ptr<SerialPort>> OpenDevice(const PortSettings& settings) const;
 
   // The worker numbered `number` reported its port gone; false when that worker was retired
   // since (its message came late) and nothing changes.

@@ -66,14 +66,16 @@ Side MeasureProgram(int frames, int length) {
   ScopedCurrentDir cwd(dir.Path());
   const auto device = StartDevice(length, side.failure);
   if (!device) return side;
-  SerialPortNames::Instance().Assign(1, device->DevicePath());
+  Settings settings;
+  settings.names = std::make_shared<SerialPortNames>(SerialPortNames::HostRoots());
+  settings.names->Assign(1, device->DevicePath());
 
   TestHost host;
   RealClock clock;
   Runtime runtime(host, clock, ProgramResources(), "velnor");
   auto pumpFor = [&](int ms) { runtime.PumpUntil([] { return false; }, clock.Now() + std::chrono::milliseconds(ms)); };
   {
-    TimedMainDlg dlg;
+    TimedMainDlg dlg(settings);
     host.body = [&](CDialog&) {
       pumpFor(200);
       for (int i = 0; i < frames; ++i) {

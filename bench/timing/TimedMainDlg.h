@@ -10,6 +10,7 @@
 
 class TimedMainDlg final : public CMainDlg {
  public:
+  using CMainDlg::CMainDlg;
   struct Intake {
     double at;
     WPARAM bytes;

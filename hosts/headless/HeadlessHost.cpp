@@ -10,8 +10,8 @@
 #include "platform/window/Runtime.h"
 #include "res/ResourceIds.h"
 
-HeadlessHost::HeadlessHost(std::vector<Command> script, std::ostream& out, std::ostream& err)
-    : script_(std::move(script)), out_(out), err_(err) {}
+HeadlessHost::HeadlessHost(std::vector<Command> script, std::ostream& out, std::ostream& err, RepeatPlan repeat)
+    : script_(std::move(script)), out_(out), err_(err), repeat_(repeat) {}
 
 std::unique_ptr<HostWindow> HeadlessHost::CreateHostWindow(CWnd&, const DialogTemplate& tmpl,
                                                            const std::vector<HWND>&) {
@@ -22,7 +22,7 @@ void HeadlessHost::RunModalLoop(CDialog& dialog) {
   if (!scriptStarted_) {
     // The first dialog to run is the main window: the script is what its operator does.
     scriptStarted_ = true;
-    exitStatus_ = ScriptRunner(*this, dialog, out_, err_).Run(script_);
+    exitStatus_ = ScriptRunner(*this, dialog, out_, err_, repeat_).Run(script_);
     return;
   }
   AnswerDialog(dialog);

@@ -9,10 +9,12 @@
 
 #include "hosts/headless/Script.h"
 #include "platform/window/Host.h"
+#include "schedule/SweepSchedule.h"
 
 class HeadlessHost final : public Host {
  public:
-  HeadlessHost(std::vector<Command> script, std::ostream& out, std::ostream& err);
+  // `repeat`: the sweeps on a schedule that start after the script's last command.
+  HeadlessHost(std::vector<Command> script, std::ostream& out, std::ostream& err, RepeatPlan repeat = {});
 
   // The status of a run whose every command was carried out, but whose standard output could
   // not be written (its reader has gone, its device is full).
@@ -43,6 +45,7 @@ class HeadlessHost final : public Host {
   std::vector<Command> script_;
   std::ostream& out_;
   std::ostream& err_;
+  RepeatPlan repeat_;
   bool scriptStarted_ = false;
   std::size_t boxes_ = 0;
   HWND focus_ = kNoWindow;

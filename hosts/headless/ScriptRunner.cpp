@@ -11,8 +11,8 @@
 #include "platform/window/Runtime.h"
 #include "schedule/SweepSchedule.h"
 
-ScriptRunner::ScriptRunner(HeadlessHost& host, CDialog& dialog, std::ostream& out, std::ostream& err)
-    : host_(host), dialog_(dialog), out_(out), err_(err) {}
+ScriptRunner::ScriptRunner(HeadlessHost& host, CDialog& dialog, std::ostream& out, std::ostream& err, RepeatPlan repeat)
+    : host_(host), dialog_(dialog), out_(out), err_(err), repeat_(repeat) {}
 
 int ScriptRunner::Run(const std::vector<Command>& commands) {
   Settle();
@@ -28,7 +28,7 @@ int ScriptRunner::Run(const std::vector<Command>& commands) {
   }
   // Sweeps on a schedule start after the last command, and run until the last of them or a
   // signal ends the program.
-  const RepeatPlan& plan = RepeatPlan::Process();
+  const RepeatPlan& plan = repeat_;
   if (!dialog_.IsEnded() && plan.every.count() > 0) {
     dialog_.SendMessage(WM_REPEAT_SWEEPS, static_cast<WPARAM>(plan.every.count()),
                         static_cast<LPARAM>(plan.sweeps) | kRepeatEndsProgram);

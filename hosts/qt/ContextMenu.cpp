@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QMenu>
 
+#include "app/MainDlg.h"
 #include "display/CompareOverlay.h"
+#include "hosts/LabSession.h"
 #include "hosts/qt/HistoryWindow.h"
 #include "hosts/qt/RepeatSweepDialog.h"
 #include "lab/Lab.h"
@@ -15,7 +17,6 @@
 #include "platform/window/Wnd.h"
 #include "res/ResourceIds.h"
 #include "schedule/SweepSchedule.h"
-#include "serial/PortOptions.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void SavePicture(CWnd& window, QWidget& widget) {
 
 // "History...": the history view, a window of its own beside the main one (one at a time; a
 // second choice brings it to the front). It goes when the main window goes.
-void OpenHistoryView(CWnd& window, QWidget& widget) {
+void OpenHistoryView(CWnd& window, QWidget& widget, const std::string& path) {
   if (auto* open = widget.findChild<QWidget*>("history", Qt::FindDirectChildrenOnly)) {
     open->raise();
     open->activateWindow();
@@ -52,16 +53,17 @@ void OpenHistoryView(CWnd& window, QWidget& widget) {
       window.PostMessage(WM_NULL);
     };
   }
-  auto* history = new HistoryWindow(HistoryPathForView(), std::move(showOverlay), &widget);
+  auto* history = new HistoryWindow(path, std::move(showOverlay), &widget);
   history->show();
 }
 
 }  // namespace
 
-void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
+void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos, const LabSession* lab) {
   // Only the main window extends its system menu; the small dialogs have no context menu.
   const CMenu* systemMenu = window.GetSystemMenu(FALSE);
-  if (!systemMenu || systemMenu->Items().empty()) return;
+  auto* dialog = dynamic_cast<CMainDlg*>(&window);
+  if (!dialog || !systemMenu || systemMenu->Items().empty()) return;
   QMenu menu(&widget);
   // The system menu's entries send their command, as a window manager's system menu would.
   for (const CMenu::Item& item : systemMenu->Items()) {
@@ -84,14 +86,14 @@ void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
   // port already waiting for its device follows the change.
   QAction* reconnect = menu.addAction("Reconnect automatically");
   reconnect->setCheckable(true);
-  reconnect->setChecked(PortOptions::Reconnect());
-  QObject::connect(reconnect, &QAction::toggled, [&window](bool on) {
-    PortOptions::SetReconnect(on);
-    window.PostMessage(WM_SETTINGCHANGE);
+  reconnect->setChecked(dialog->m_settings.ports.reconnect);
+  QObject::connect(reconnect, &QAction::toggled, [dialog](bool on) {
+    dialog->m_settings.ports.reconnect = on;
+    dialog->PostMessage(WM_SETTINGCHANGE);
   });
   // The broker's state, when the bench publishes to one: information, not a command.
-  if (const Lab* lab = Lab::Running()) {
-    const LabState state = lab->State();
+  if (const std::optional<LabState> shown = lab ? lab->State() : std::nullopt) {
+    const LabState& state = *shown;
     std::string text = state.connected ? "MQTT broker: connected" : "MQTT broker: not connected: " + state.reason;
     if (state.ignoredRequests > 0) text += " (" + std::to_string(state.ignoredRequests) + " requests ignored)";
     menu.addAction(QString::fromStdString(text))->setEnabled(false);
@@ -107,5 +109,5 @@ void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos) {
   if (chosen == savePicture) SavePicture(window, widget);
   if (chosen == repeat) AskRepeatSweep(window, widget);
   if (chosen == stopRepeating) window.PostMessage(WM_REPEAT_SWEEPS, 0, 0);
-  if (chosen == history) OpenHistoryView(window, widget);
+  if (chosen == history) OpenHistoryView(window, widget, HistoryPathForView(dialog->m_settings.history));
 }

@@ -4,9 +4,10 @@
 #pragma once
 
 class CWnd;
+class LabSession;
 class QPoint;
 class QWidget;
 
 // Shows the context menu of `window` (shown as `widget`) at `globalPos` and carries out the
-// entry chosen.
-void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos);
+// entry chosen; `lab`, when one runs, gives the broker's state.
+void ShowContextMenu(CWnd& window, QWidget& widget, const QPoint& globalPos, const LabSession* lab);

@@ -36,8 +36,7 @@ QString FrameCaption(const ExchangeEntry& entry) {
 
 }  // namespace
 
-std::string HistoryPathForView() {
-  const HistoryOptions& options = HistoryOptions::Process();
+std::string HistoryPathForView(const HistoryOptions& options) {
   return options.path.empty() ? DefaultHistoryPath() : options.path;
 }
 

@@ -16,6 +16,7 @@
 #include "hosts/qt/FramePlot.h"
 
 class HistoryModel;
+struct HistoryOptions;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -80,4 +81,4 @@ class HistoryWindow final : public QWidget {
 };
 
 // The history the window's view reads: the one --history names, or the default one.
-std::string HistoryPathForView();
+std::string HistoryPathForView(const HistoryOptions& options);

@@ -14,7 +14,7 @@
 #include "platform/window/Runtime.h"
 #include "schedule/SweepSchedule.h"
 
-QtHost::QtHost() {
+QtHost::QtHost(RepeatPlan repeat) : repeat_(repeat) {
   timer_.setSingleShot(true);
   QObject::connect(&timer_, &QTimer::timeout, [this] { Pump(); });
   qApp->installEventFilter(this);
@@ -41,7 +41,7 @@ void QtHost::Attach(Runtime& runtime) {
 
 std::unique_ptr<HostWindow> QtHost::CreateHostWindow(CWnd& window, const DialogTemplate& tmpl,
                                                      const std::vector<HWND>& controlHandles) {
-  return std::make_unique<QtWindow>(window, tmpl, controlHandles);
+  return std::make_unique<QtWindow>(window, tmpl, controlHandles, *this);
 }
 
 void QtHost::Pump() {
@@ -76,7 +76,7 @@ void QtHost::RunModalLoop(CDialog& dialog) {
   top->show();
   top->activateWindow();
   // The main window (the first dialog, with no owner) starts the sweeps that --every asks for.
-  const RepeatPlan& plan = RepeatPlan::Process();
+  const RepeatPlan& plan = repeat_;
   if (!owner && !repeatStarted_ && plan.every.count() > 0) {
     repeatStarted_ = true;
     dialog.PostMessage(WM_REPEAT_SWEEPS, static_cast<WPARAM>(plan.every.count()), static_cast<LPARAM>(plan.sweeps));

@@ -16,15 +16,22 @@
 
 #include "hosts/qt/KeyRouting.h"
 #include "platform/window/Host.h"
+#include "schedule/SweepSchedule.h"
 
+class LabSession;
 class QEventLoop;
 class QtWindow;
 class Runtime;
 
 class QtHost final : public Host, public QObject {
  public:
-  QtHost();
+  // `repeat`: the sweeps on a schedule the main window starts once it shows.
+  explicit QtHost(RepeatPlan repeat = {});
   ~QtHost() override;
+
+  // The lab whose broker state the context menu shows; none unless set.
+  void ShowLab(const LabSession* lab) { lab_ = lab; }
+  const LabSession* Lab() const { return lab_; }
 
   // Connects the host to the runtime's queue; call once the runtime exists. The runtime must
   // end before the host does, as it does when it is made after the host.
@@ -60,5 +67,7 @@ class QtHost final : public Host, public QObject {
   std::atomic<bool> wakePending_{false};
   QTimer timer_;
   KeyRouting keys_;
+  RepeatPlan repeat_;
   bool repeatStarted_ = false;
+  const LabSession* lab_ = nullptr;
 };

@@ -27,12 +27,13 @@ bool PrepareWindow(std::string* error) {
   return false;
 }
 
-int RunWindow(int argc, char** argv, const std::string& title) {
+int RunWindow(int argc, char** argv, const std::string& title, const Settings& settings,
+              const std::optional<LabSettings>& labSettings) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(title));
   // The name of the desktop entry: the Wayland app id, and how the taskbar finds the icon.
   QApplication::setDesktopFileName(QString::fromUtf8(kVelnorAppId.data(), static_cast<qsizetype>(kVelnorAppId.size())));
-  QtHost host;
+  QtHost host(settings.repeat);
   RealClock clock;
   Runtime runtime(host, clock, ProgramResources(), title);
   host.Attach(runtime);
@@ -40,7 +41,8 @@ int RunWindow(int argc, char** argv, const std::string& title) {
   // change between connected and not, as headless, or of the rows the limit took unsent: a
   // retry that fails for another reason than the last leaves the caption as it is.
   std::optional<std::pair<bool, std::int64_t>> shownState;
-  LabSession lab([&shownState](const LabState& state) {
+  CMainApp app(settings);
+  LabSession lab(labSettings, app, [&shownState](const LabState& state) {
     const std::pair<bool, std::int64_t> now{state.connected, state.droppedUnsent};
     if (shownState == now) return;
     CWinApp* app = AfxGetApp();
@@ -51,6 +53,7 @@ int RunWindow(int argc, char** argv, const std::string& title) {
       shownState = now;
     }
   });
-  AfxWinMain(theApp);
+  host.ShowLab(&lab);
+  AfxWinMain(app);
   return 0;
 }

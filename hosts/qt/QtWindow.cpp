@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 
 #include "hosts/qt/ContextMenu.h"
+#include "hosts/qt/QtHost.h"
 #include "hosts/qt/QtIcon.h"
 #include "platform/window/DialogUnits.h"
 #include "platform/window/Input.h"
@@ -56,23 +57,27 @@ class SurfaceWidget final : public QWidget {
 // opens the window's context menu.
 class DialogWidget final : public QWidget {
  public:
-  explicit DialogWidget(CWnd& window) : window_(window) {}
+  DialogWidget(CWnd& window, const QtHost& host) : window_(window), host_(host) {}
 
  protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     window_.PostMessage(WM_CLOSE);
   }
-  void contextMenuEvent(QContextMenuEvent* event) override { ShowContextMenu(window_, *this, event->globalPos()); }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    ShowContextMenu(window_, *this, event->globalPos(), host_.Lab());
+  }
 
  private:
   CWnd& window_;
+  const QtHost& host_;
 };
 
 }  // namespace
 
-QtWindow::QtWindow(CWnd& window, const DialogTemplate& tmpl, const std::vector<HWND>& controlHandles)
-    : window_(window), top_(std::make_unique<DialogWidget>(window)) {
+QtWindow::QtWindow(CWnd& window, const DialogTemplate& tmpl, const std::vector<HWND>& controlHandles,
+                   const QtHost& host)
+    : window_(window), top_(std::make_unique<DialogWidget>(window, host)) {
   top_->setProperty("velnorHandle", static_cast<qulonglong>(window.m_hWnd));
   const SIZE client = ClientSize(tmpl);
   top_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |

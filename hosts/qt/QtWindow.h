@@ -14,6 +14,7 @@
 #include "platform/window/Host.h"
 
 class CWnd;
+class QtHost;
 
 // The handle of the control (or dialog) that `widget` belongs to, or kNoWindow when it belongs
 // to none of the program's windows (a message box or file dialog over one belongs to none).
@@ -21,7 +22,8 @@ HWND HandleOfWidget(const QWidget* widget);
 
 class QtWindow final : public HostWindow {
  public:
-  QtWindow(CWnd& window, const DialogTemplate& tmpl, const std::vector<HWND>& controlHandles);
+  // `host` shows the context menu's broker entry.
+  QtWindow(CWnd& window, const DialogTemplate& tmpl, const std::vector<HWND>& controlHandles, const QtHost& host);
   ~QtWindow() override;
 
   Control& GetControl(std::size_t index) override { return *controls_.at(index); }

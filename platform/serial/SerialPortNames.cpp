@@ -46,12 +46,8 @@ SerialPortNames::Roots SerialPortNames::HostRoots() {
   return roots;
 }
 
-SerialPortNames::SerialPortNames() : roots_(HostRoots()), report_(ToStandardError), now_(SystemSeconds) {}
-
-SerialPortNames& SerialPortNames::Instance() {
-  static SerialPortNames names;
-  return names;
-}
+SerialPortNames::SerialPortNames(Roots roots, std::function<ComNumberTable::Seconds()> now)
+    : roots_(std::move(roots)), report_(ToStandardError), now_(now ? std::move(now) : SystemSeconds) {}
 
 void SerialPortNames::SetRoots(Roots roots) {
   std::lock_guard lock(mutex_);
@@ -63,11 +59,6 @@ void SerialPortNames::SetRoots(Roots roots) {
 void SerialPortNames::SetReport(std::function<void(const std::string&)> report) {
   std::lock_guard lock(mutex_);
   report_ = report ? std::move(report) : ToStandardError;
-}
-
-void SerialPortNames::SetWallClock(std::function<ComNumberTable::Seconds()> now) {
-  std::lock_guard lock(mutex_);
-  now_ = now ? std::move(now) : SystemSeconds;
 }
 
 void SerialPortNames::Assign(ComName name, std::string path) {

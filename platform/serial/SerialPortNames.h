@@ -12,7 +12,7 @@
 // The host's ports are looked up afresh at every lookup: an adapter plugged in late is there
 // at once, and one that came back under another name (ttyUSB1) is found by what it is.
 //
-// Threads: any; one lock guards the object.
+// Threads: any; one lock guards the object. The program makes one table and hands it down.
 #pragma once
 
 #include <functional>
@@ -38,17 +38,21 @@ class SerialPortNames {
   // default ~/.config).
   static Roots HostRoots();
 
-  static SerialPortNames& Instance();
-  // Starts afresh on `roots`: the names this process gave and the problems it said are
-  // forgotten, as at a new start of the program.
+  // A table of its own on `roots` (the program's: HostRoots()), timed by the system's wall
+  // clock unless `now` is given.
+  explicit SerialPortNames(Roots roots, std::function<ComNumberTable::Seconds()> now = nullptr);
+  SerialPortNames(const SerialPortNames&) = delete;
+  SerialPortNames& operator=(const SerialPortNames&) = delete;
+
+  // Starts afresh on `roots`: the names this table gave and the problems it said are
+  // forgotten, as at a new start of the program. Kept for the tests that restart the program
+  // within one table.
   void SetRoots(Roots roots);
   // Where a problem with the file or the host's ports is said, each one once per process, as
   // one line: the file cannot be read (the names are given afresh for this run and the file is
   // left as it is), cannot be written (the names hold for this run only), the host's ports
   // cannot be listed. Standard error unless set.
   void SetReport(std::function<void(const std::string&)> report);
-  // The wall clock of the last-seen times, in seconds since 1970; the system's unless set.
-  void SetWallClock(std::function<ComNumberTable::Seconds()> now);
 
   void Assign(ComName name, std::string path);  // from the command line
   void Assign(int number, std::string path);    // the same for COM<number>; other numbers are ignored
@@ -82,8 +86,6 @@ class SerialPortNames {
   std::vector<std::string> WatchedFolders(int number, const std::string& lastDevice);
 
  private:
-  SerialPortNames();
-
   struct Lookup {
     std::map<ComName, HostPort> ports;      // the names of the host's ports plugged in now
     std::map<ComName, std::string> absent;  // names held by devices not plugged in

@@ -234,7 +234,7 @@ TEST_F(SequencingTest, ASweepFileThatCannotBeWrittenIsReportedWithItsName) {
 // The request byte goes out on the port: a pseudo-terminal's other side reads it.
 TEST_F(SequencingTest, ButtonsAndKeysWriteTheSensorCharacter) {
   Pty device;
-  SerialPortNames::Instance().Assign(1, device.DevicePath());
+  settings_.names->Assign(1, device.DevicePath());
   WriteFile("config.ini", "1;9600;0;0;");
   Run([&](CMainDlg& dlg) {
     EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "1");
@@ -258,7 +258,7 @@ TEST_F(SequencingTest, ButtonsAndKeysWriteTheSensorCharacter) {
 // each button asks for its own sensor.
 TEST_F(SequencingTest, OnlyTheSensorButtonsRequestAndEachItsOwnSensor) {
   Pty device;
-  SerialPortNames::Instance().Assign(1, device.DevicePath());
+  settings_.names->Assign(1, device.DevicePath());
   WriteFile("config.ini", "1;9600;0;0;");
   Run([&](CMainDlg& dlg) {
     for (int id : {1009, 1010, 1034, 1035, 1043, 1044, 1048, 1049}) ClickButton(dlg, id);

@@ -30,10 +30,10 @@ namespace {
 
 // Ends the running sweep and returns the id its report got, once the writer committed it (the
 // window thread's message of the commit, taken here by waiting for the writer).
-std::optional<std::int64_t> EndSweep(HistoryRecorder& recorder, SweepOutcome outcome) {
+std::optional<std::int64_t> EndSweep(HistoryRecorder& recorder, HistoryWriter& writer, SweepOutcome outcome) {
   std::optional<std::optional<std::int64_t>> reported;
   recorder.SweepEnded(outcome, [&](std::optional<std::int64_t> id) { reported = id; });
-  recorder.Writer().CommitAndWait(0);
+  writer.CommitAndWait(0);
   recorder.OnCommitted();
   EXPECT_TRUE(reported) << "reported once committed";
   return reported.value_or(std::nullopt);
@@ -56,8 +56,9 @@ class HistoryFolder : public ::testing::Test {
     auto db = OpenHistoryForWriting(path.string(), &reason);
     EXPECT_TRUE(db) << reason;
     if (!db) return nullptr;
-    return std::make_unique<HistoryRecorder>(std::make_unique<HistoryWriter>(std::move(*db), limit, nullptr),
-                                             path.string(), "bench", "1.0.0");
+    auto writer = std::make_unique<HistoryWriter>(std::move(*db), limit, nullptr, nullptr, &commits_);
+    writer_ = writer.get();
+    return std::make_unique<HistoryRecorder>(std::move(writer), path.string(), "bench", "1.0.0");
   }
 
   static std::int64_t Count(const fs::path& path, const char* sql) {
@@ -68,6 +69,8 @@ class HistoryFolder : public ::testing::Test {
   }
 
   fs::path folder_;
+  HistoryCommits commits_;           // what the recorders' writers tell of their commits
+  HistoryWriter* writer_ = nullptr;  // the writer of the latest recorder made
 };
 
 TEST_F(HistoryFolder, ANewHistoryIsMarkedAndItsRequestsEndAsTheyEnded) {
@@ -86,7 +89,7 @@ TEST_F(HistoryFolder, ANewHistoryIsMarkedAndItsRequestsEndAsTheyEnded) {
     recorder->SweepStarted(3);
     recorder->Requested(0, Trigger::Sweep, port);
     recorder->PortGone();
-    EXPECT_EQ(EndSweep(*recorder, SweepOutcome::Cut), 1);
+    EXPECT_EQ(EndSweep(*recorder, *writer_, SweepOutcome::Cut), 1);
     recorder->Requested(5, Trigger::Mqtt, {});
   }  // the end: 5 is `ended`
   std::string reason;
@@ -198,7 +201,7 @@ TEST_F(HistoryFolder, TheLimitTakesTheOldestSweepsFirstAndTheFileStaysWithinIt) 
         recorder->Requested(s, Trigger::Sweep, {1, nullptr});
         recorder->FrameStored(frame, sizeof frame);
       }
-      lastSweep = EndSweep(*recorder, SweepOutcome::Complete).value_or(0);
+      lastSweep = EndSweep(*recorder, *writer_, SweepOutcome::Complete).value_or(0);
       ASSERT_FALSE(recorder->Failed()) << recorder->FailureText();
       EXPECT_LE(fs::file_size(path), limit) << "after sweep " << sweep;
     }
@@ -235,7 +238,7 @@ TEST_F(HistoryFolder, AWriterThatGivesUpInASweepEndsItAsCut) {
     for (int n = 0; n < 100'000 && !recorder->Failed(); ++n) {
       recorder->Requested(n % 30, Trigger::Sweep, {1, nullptr});
       recorder->FrameStored(frame, sizeof frame);
-      if (n % 30 == 29) recorder->Writer().CommitAndWait(0);
+      if (n % 30 == 29) writer_->CommitAndWait(0);
     }
     ASSERT_TRUE(recorder->Failed()) << "the file system never filled";
     EXPECT_NE(recorder->FailureText().find("full"), std::string::npos) << recorder->FailureText();
@@ -256,13 +259,13 @@ TEST_F(HistoryFolder, AStoredFramesRowIsCommittedUnaskedAndTheCommitAnnounced) {
   std::mutex mutex;
   std::condition_variable announced;
   int commits = 0;
-  HistoryCommitWatch watch([&] {
+  HistoryCommitWatch watch(commits_, [&] {
     std::lock_guard lock(mutex);
     ++commits;
     announced.notify_all();
   });
   std::atomic<int> heardAfterItsEnd{0};
-  std::make_unique<HistoryCommitWatch>([&] { ++heardAfterItsEnd; }).reset();
+  std::make_unique<HistoryCommitWatch>(commits_, [&] { ++heardAfterItsEnd; }).reset();
 
   const std::uint8_t frame[] = {2, 0x10, 0xF0};
   recorder->Requested(4, Trigger::Key, {1, std::make_shared<const std::string>("tty:pts/7")});

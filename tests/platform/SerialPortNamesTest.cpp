@@ -79,22 +79,17 @@ constexpr std::initializer_list<int> kRootOnly = {CAP_DAC_OVERRIDE, CAP_DAC_READ
 // The wall clock of the names' last-seen times: it moves only when a test moves it.
 constexpr ComNumberTable::Seconds kStart = 1'800'000'000;
 ComNumberTable::Seconds g_now = kStart;
+// The table of the test that runs, for the steps that start the program again.
+SerialPortNames* g_names = nullptr;
 
 class ComNames : public ::testing::Test {
  protected:
   ComNames() {
     g_now = kStart;
-    names_.Clear();
-    names_.SetRoots(host_.Roots());
-    names_.SetWallClock([] { return g_now; });
     names_.SetReport([this](const std::string& line) { said_.push_back(line); });
+    g_names = &names_;
   }
-  ~ComNames() override {
-    names_.Clear();
-    names_.SetRoots({});
-    names_.SetWallClock(nullptr);
-    names_.SetReport(nullptr);
-  }
+  ~ComNames() override { g_names = nullptr; }
 
   // COM number -> the tty it opens, for every name that opens something.
   std::map<int, std::string> Mapped() {
@@ -110,7 +105,7 @@ class ComNames : public ::testing::Test {
   }
 
   FakeSerialHost host_;
-  SerialPortNames& names_ = SerialPortNames::Instance();
+  SerialPortNames names_{host_.Roots(), [] { return g_now; }};
   std::vector<std::string> said_;  // the lines said about the file and the host
 };
 
@@ -136,7 +131,7 @@ TEST_P(ComNamesOverTime, StayWithTheirDevices) {
   }
 }
 
-const auto kRestart = [](FakeSerialHost& host) { SerialPortNames::Instance().SetRoots(host.Roots()); };
+const auto kRestart = [](FakeSerialHost& host) { g_names->SetRoots(host.Roots()); };
 
 INSTANTIATE_TEST_SUITE_P(
     Serial, ComNamesOverTime,

@@ -77,22 +77,17 @@ HistoryWindow* OpenHistoryWindow() {
 // --history; the window itself keeps none, so the rows are only those made here.
 class HistoryFixture {
  protected:
-  void MakeHistory(const std::filesystem::path& dir) {
+  void MakeHistory(const std::filesystem::path& dir, HistoryOptions& options) {
     const std::string path = (dir / "history.sqlite").string();
     MadeHistory(path).AddMany(kExchanges, Exchange);
-    HistoryOptions& options = HistoryOptions::Process();
-    saved_ = options;
     options.keep = false;
     options.path = path;
   }
-  void RestoreOptions() { HistoryOptions::Process() = saved_; }
-  HistoryOptions saved_;
 };
 
 class HistoryView : public Window, protected HistoryFixture {
  protected:
-  void SetUp() override { MakeHistory(dir_.Path()); }
-  void TearDown() override { RestoreOptions(); }
+  void SetUp() override { MakeHistory(dir_.Path(), settings_.history); }
 
   // Two frames of sensor 5 from the device, then the history view opened from the menu.
   HistoryWindow* Open(CMainDlg& dlg) {
@@ -245,9 +240,8 @@ class RealXHistory : public RealX, protected HistoryFixture {
   void SetUp() override {
     RealX::SetUp();
     if (IsSkipped()) return;
-    MakeHistory(dir_.Path());
+    MakeHistory(dir_.Path(), settings_.history);
   }
-  void TearDown() override { RestoreOptions(); }
 };
 
 TEST_F(RealXHistory, PointerOpensFiltersChoosesComparesAndZooms) {

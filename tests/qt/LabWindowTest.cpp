@@ -175,7 +175,11 @@ TEST_F(LabWindowStart, TheCaptionSaysWhetherTheBrokerIsConnectedAsItGoesAndComes
 // and the lab tells the window each change once.
 class LabMenu : public Window {
  protected:
-  ~LabMenu() override { ConfigureLab(std::nullopt, {}); }
+  // The broker asks for nothing here.
+  struct NoRequests final : SensorRequestTarget {
+    bool RequestFrom(int, int, Trigger) override { return false; }
+  };
+  NoRequests requests_;
 
   // The context menu's entry that starts "MQTT broker:", and whether it can be chosen; the
   // menu is closed again without a choice.
@@ -209,10 +213,11 @@ TEST_F(LabMenu, TheContextMenuSaysWhetherTheBrokerIsConnected) {
   LabOptions options;
   options.broker = *address;
   options.bench = "bench7";
-  ConfigureLab(options, (dir_.Path() / "velnor.db").string());
+  const LabSettings settings{options, (dir_.Path() / "velnor.db").string(), {}};
 
   std::vector<std::string> told;  // what the lab told the window, in order
-  LabSession lab([&told](const LabState& state) { told.push_back(LabStateText(state)); });
+  LabSession lab(settings, requests_, [&told](const LabState& state) { told.push_back(LabStateText(state)); });
+  host_.ShowLab(&lab);
   RunMainDialog([&](CMainDlg& dlg) {
     QWidget* top = HostWindowOf(dlg).Widget();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !told.empty() && told.back() == "connected"; }, kBrokerWait))
@@ -236,7 +241,7 @@ TEST_F(LabMenu, TheContextMenuSaysWhetherTheBrokerIsConnected) {
 // Without --mqtt the menu has no broker entry.
 TEST_F(LabMenu, WithoutABrokerTheMenuHasNoBrokerEntry) {
   StartDevice(1);
-  ConfigureLab(std::nullopt, {});
-  LabSession lab([](const LabState&) { ADD_FAILURE() << "a state without a lab"; });
+  LabSession lab(std::nullopt, requests_, [](const LabState&) { ADD_FAILURE() << "a state without a lab"; });
+  host_.ShowLab(&lab);
   RunMainDialog([&](CMainDlg& dlg) { EXPECT_EQ(BrokerEntry(HostWindowOf(dlg).Widget()).first, "<none>"); });
 }

@@ -17,7 +17,6 @@
 
 #include "platform/serial/SerialPortNames.h"
 #include "res/ProgramResourceProvider.h"
-#include "serial/PortOptions.h"
 
 const std::filesystem::path kStartDirectory = std::filesystem::current_path();
 
@@ -62,19 +61,19 @@ Window::Window() : runtime_(host_, clock_, ProgramResources(), "velnor") {
   host_.Attach(runtime_);
   // COM names lead nowhere unless a test puts a device behind them.
   const auto empty = [this](const char* name) { return (dir_.Path() / name).string(); };
-  SerialPortNames::Instance().SetRoots({empty("no-sys"), empty("no-dev"), empty("no-by-id"), ""});
-  for (int n = 1; n <= 8; ++n) SerialPortNames::Instance().Assign(n, (dir_.Path() / "no-such-device").string());
-  PortOptions::SetReconnect(false);
+  settings_.names = std::make_shared<SerialPortNames>(
+      SerialPortNames::Roots{{empty("no-sys"), empty("no-dev"), empty("no-by-id")}, ""});
+  for (int n = 1; n <= 8; ++n) settings_.names->Assign(n, (dir_.Path() / "no-such-device").string());
   WriteWorkFile("config.ini", "1;115200;0;250;");
 }
 
-Window::~Window() { PortOptions::SetReconnect(false); }
+Window::~Window() = default;
 
 SimDevice& Window::StartDevice(int number, const SimOptions& options) {
   std::string error;
   auto device = SimDevice::Start(options, &error);
   if (!device) throw std::runtime_error("no simulated device: " + error);
-  SerialPortNames::Instance().Assign(number, device->DevicePath());
+  settings_.names->Assign(number, device->DevicePath());
   devices_.push_back(std::move(device));
   return *devices_.back();
 }
@@ -90,7 +89,7 @@ std::optional<std::string> Window::ReadWorkFile(const std::string& name) const {
 }
 
 void Window::RunMainDialog(const std::function<void(CMainDlg&)>& body) {
-  CMainDlg dlg;
+  CMainDlg dlg(settings_);
   QTimer boxWatch;
   QObject::connect(&boxWatch, &QTimer::timeout, [this] { WatchBoxes(); });
   boxWatch.start(20);

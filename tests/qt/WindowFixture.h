@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainDlg.h"
+#include "app/Settings.h"
 #include "hosts/qt/QtHost.h"
 #include "hosts/qt/QtWindow.h"
 #include "platform/process/Clock.h"
@@ -82,6 +83,8 @@ class Window : public ::testing::Test {
 
   ScopedWorkDir dir_;
   QtHost host_;
+  // What RunMainDialog's dialog is made with; every COM name leads nowhere until a test says.
+  Settings settings_;
   RealClock clock_;
   Runtime runtime_;
   std::vector<std::unique_ptr<SimDevice>> devices_;

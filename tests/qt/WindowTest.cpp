@@ -517,7 +517,7 @@ TEST_F(Window, ReconnectAutomaticallyFromTheContextMenuReopensThePortWhenItsDevi
   const std::filesystem::path link = dir_.Path() / "bench-com1";
   SimDevice& first = StartDevice(1);
   std::filesystem::create_symlink(first.DevicePath(), link);
-  SerialPortNames::Instance().Assign(1, link.string());
+  settings_.names->Assign(1, link.string());
   RunMainDialog([&](CMainDlg& dlg) {
     QWidget* top = HostWindowOf(dlg).Widget();
     // The person opens the context menu and checks the entry.
@@ -540,7 +540,7 @@ TEST_F(Window, ReconnectAutomaticallyFromTheContextMenuReopensThePortWhenItsDevi
     ASSERT_TRUE(found) << "no \"Reconnect automatically\" in the context menu";
     EXPECT_TRUE(checkable);
     EXPECT_FALSE(checked) << "off until asked for";
-    EXPECT_TRUE(PortOptions::Reconnect());
+    EXPECT_TRUE(dlg.m_settings.ports.reconnect);
 
     // Pulled out: the link leads nowhere, the port waits, and says so, without a box.
     std::filesystem::remove(link);

@@ -111,7 +111,7 @@ class PortLoss : public PortLossTest, public ::testing::WithParamInterface<LossC
 
 TEST_P(PortLoss, ClosesThePortAtOnceAndReportsItOnceThenANewDeviceIsUsedAsAsked) {
   const LossCase& c = GetParam();
-  PortOptions::SetReconnect(c.reconnect);
+  settings_.ports.reconnect = c.reconnect;
   Run([&](CMainDlg& dlg) {
     ASSERT_NE(dlg.m_portSession.Worker(), nullptr);
     ASSERT_TRUE(host_.boxes.empty());
@@ -200,10 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Serial, PortLoss,
 TEST_F(PortLossTest, AnAdapterBackUnderAnotherNameIsReopenedByWhatItIs) {
   const FakeSerialHost::Usb cable{"ttyUSB0", "1-2", "0403:6001", "A9XYZ", "FT232R USB UART", "ftdi_sio", ""};
   FakeSerialHost host;
-  SerialPortNames::Instance().Clear();
-  SerialPortNames::Instance().SetRoots(host.Roots());
+  settings_.names = std::make_shared<SerialPortNames>(host.Roots());
   host.Plug(cable, device_->DevicePath());
-  PortOptions::SetReconnect(true);
+  settings_.ports.reconnect = true;
   Run([&](CMainDlg& dlg) {
     ASSERT_NE(dlg.m_portSession.Worker(), nullptr);
     ASSERT_EQ(dlg.m_portSession.Port()->Path(), host.Dev("ttyUSB0").string());
@@ -233,12 +232,12 @@ TEST_F(PortLossTest, TheSettingFollowsWhileAPortIsLost) {
     host_.boxes.clear();
     ASSERT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "");
 
-    PortOptions::SetReconnect(true);
+    dlg.m_settings.ports.reconnect = true;
     dlg.PostMessage(WM_SETTINGCHANGE);
     Settle();
     EXPECT_EQ(dlg.GetWindowText(), std::string(kCaption) + " - waiting for COM1 (" + link_ + ")");
     EXPECT_EQ(dlg.GetDlgItem(IDC_COM)->GetWindowText(), "1");
-    PortOptions::SetReconnect(false);
+    dlg.m_settings.ports.reconnect = false;
     dlg.PostMessage(WM_SETTINGCHANGE);
     Settle();
     EXPECT_EQ(dlg.GetWindowText(), kCaption);
@@ -247,7 +246,7 @@ TEST_F(PortLossTest, TheSettingFollowsWhileAPortIsLost) {
     RunFor(300ms);
     EXPECT_EQ(dlg.m_portSession.Worker(), nullptr);
 
-    PortOptions::SetReconnect(true);
+    dlg.m_settings.ports.reconnect = true;
     dlg.PostMessage(WM_SETTINGCHANGE);
     ASSERT_TRUE(PumpUntil([&] { return dlg.m_portSession.Worker() != nullptr; }))
         << "the device, back already, was not opened";

@@ -60,7 +60,7 @@ using PortSessionTest = PortSessionFixture<MainDialogTest>;
 // with a new modem port): no kernel event tells when it lets go, so the open is tried again
 // after a wait that doubles up to 2 s, on the window's clock.
 TEST_F(PortSessionTest, ADeviceBackButBusyIsTriedAgainUntilItOpens) {
-  PortOptions::SetReconnect(true);
+  settings_.ports.reconnect = true;
   Run([&](CMainDlg& dlg) {
     PortSession& session = dlg.m_portSession;
     ASSERT_EQ(session.State(), PortState::Open);
@@ -102,7 +102,7 @@ TEST_F(PortSessionTest, ADeviceBackButBusyIsTriedAgainUntilItOpens) {
 // A schedule of sweeps whose sweep the port's loss cut goes on when the port opens again,
 // also when it is a retry of a busy device that opens it, not the kernel's word.
 TEST_F(PortSessionTest, AScheduleCutByThePortsLossGoesOnWhenABusyDeviceOpensAtLast) {
-  PortOptions::SetReconnect(true);
+  settings_.ports.reconnect = true;
   Run([&](CMainDlg& dlg) {
     PortSession& session = dlg.m_portSession;
     ASSERT_EQ(session.State(), PortState::Open);
@@ -146,7 +146,7 @@ TEST_F(PortSessionTest, AScheduleCutByThePortsLossGoesOnWhenABusyDeviceOpensAtLa
 // open says "in use by another program"); a link made anew under the name is the bench
 // pointing it at a new device, and that one is opened.
 TEST_F(PortSessionTest, ALostPseudoTerminalsNumberGivenToAnotherTerminalIsLeftAlone) {
-  PortOptions::SetReconnect(true);
+  settings_.ports.reconnect = true;
   Run([&](CMainDlg& dlg) {
     PortSession& session = dlg.m_portSession;
     ASSERT_EQ(session.State(), PortState::Open);
@@ -178,7 +178,7 @@ TEST_F(PortSessionTest, ALostPseudoTerminalsNumberGivenToAnotherTerminalIsLeftAl
 // With no watch to be had (inotify's instances used up), the port cannot wait for its device:
 // the box says so and why, and the port is closed as without reconnecting.
 TEST_F(PortSessionTest, WithNoWatchToBeHadTheBoxSaysThePortCannotWait) {
-  PortOptions::SetReconnect(true);
+  settings_.ports.reconnect = true;
   Run([&](CMainDlg& dlg) {
     PortSession& session = dlg.m_portSession;
     session.SetWatchStarter([](std::vector<std::string>, std::function<void()>, std::string* error) {
@@ -217,7 +217,7 @@ TEST_F(PortSessionTest, ConfigKeepsThePortThatOpenedThoughItsDeviceIsAwayAtClose
     SCOPED_TRACE(c.name);
     WriteFile(kConfigFileName, "1;115200;0;250;");
     NewDevice();
-    PortOptions::SetReconnect(c.then == Then::UnpluggedWaiting);
+    settings_.ports.reconnect = c.then == Then::UnpluggedWaiting;
     Run([&](CMainDlg& dlg) {
       ASSERT_EQ(dlg.m_portSession.State(), PortState::Open);
       if (c.then == Then::ClosedByButton) {

@@ -10,8 +10,8 @@ namespace {
 class PortSettingsTest : public MainDialogTest {
  protected:
   PortSettingsTest() {
-    SerialPortNames::Instance().Assign(2, com2_.DevicePath());
-    SerialPortNames::Instance().Assign(4, com4_.DevicePath());
+    settings_.names->Assign(2, com2_.DevicePath());
+    settings_.names->Assign(4, com4_.DevicePath());
     WriteFile("config.ini", "2;9600;0;250;");
   }
 

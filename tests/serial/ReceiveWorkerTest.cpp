@@ -31,7 +31,7 @@ std::chrono::nanoseconds ProcessCpuTime() {
 class ReceiveWorkerTest : public RealTimeDialogTest {
  protected:
   ReceiveWorkerTest() {
-    SerialPortNames::Instance().Assign(1, device_.DevicePath());
+    settings_.names->Assign(1, device_.DevicePath());
     WriteFile("config.ini", "1;115200;0;250;");
   }
 
@@ -142,7 +142,7 @@ TEST_F(ReceiveWorkerTest, AReadThatBeganBeforeTheRequestIsNotItsAnswer) {
 
 TEST_F(ReceiveWorkerTest, OpeningAnotherPortRetiresTheFirstWorker) {
   Pty second;
-  SerialPortNames::Instance().Assign(2, second.DevicePath());
+  settings_.names->Assign(2, second.DevicePath());
   Run([&](CMainDlg& dlg) {
     dlg.OpenPort(1, 9600);
     ASSERT_NE(dlg.m_portSession.Worker(), nullptr);
@@ -216,7 +216,7 @@ TEST_F(ReceiveWorkerTest, APortReopenedAfterAHangUpTakesItsFirstAnswer) {
                                        device_.DevicePath() + ": unplugged or hung up; the port is closed"});
 
     Pty replacement;
-    SerialPortNames::Instance().Assign(1, replacement.DevicePath());
+    settings_.names->Assign(1, replacement.DevicePath());
     dlg.OpenPort(0, 9600);
     ASSERT_NE(dlg.m_portSession.Worker(), nullptr);
     ClickButton(dlg, 1028);

@@ -67,7 +67,7 @@ class SoakTest : public RealTimeDialogTest {
         device_(std::make_unique<FaultyDevice>()),
         link_((dir_.Path() / "com1").string()) {
     Relink();
-    SerialPortNames::Instance().Assign(1, link_);
+    settings_.names->Assign(1, link_);
     WriteFile("config.ini", "1;115200;0;250;");
   }
 
@@ -464,7 +464,7 @@ void SoakTest::Replug(CMainDlg& dlg) {
   Note(reconnect ? "Reconnect automatically, then a new device behind COM1"
                  : "a new device behind COM1, then Set Comm.");
   if (reconnect) {
-    PortOptions::SetReconnect(true);
+    dlg.m_settings.ports.reconnect = true;
     dlg.PostMessage(WM_SETTINGCHANGE);
     Settle();
   }
@@ -474,7 +474,7 @@ void SoakTest::Replug(CMainDlg& dlg) {
   if (reconnect) {
     if (!Await([&] { return dlg.m_portSession.Worker() != nullptr; }, 5s))
       ADD_FAILURE() << "the new device was not opened";
-    PortOptions::SetReconnect(false);
+    dlg.m_settings.ports.reconnect = false;
     dlg.PostMessage(WM_SETTINGCHANGE);
     Settle();
     model_.Reopened();

@@ -2,19 +2,27 @@
 
 #include "platform/serial/SerialPortNames.h"
 #include "res/ProgramResourceProvider.h"
-#include "serial/PortOptions.h"
 
 DialogRig::DialogRig(Clock& clock) : runtime_(host_, clock, ProgramResources(), "velnor") {
-  const auto empty = [this](const char* name) { return (dir_.Path() / name).string(); };
-  SerialPortNames::Instance().SetRoots({empty("no-sys"), empty("no-dev"), empty("no-by-id"), ""});
-  for (int n = 1; n <= 8; ++n) SerialPortNames::Instance().Assign(n, empty("no-such-device"));
-  PortOptions::SetReconnect(false);
+  settings_.names = NamesLeadingNowhere();
 }
 
-DialogRig::~DialogRig() { PortOptions::SetReconnect(false); }
+DialogRig::~DialogRig() = default;
+
+std::shared_ptr<SerialPortNames> DialogRig::NamesLeadingNowhere() const {
+  const auto empty = [this](const char* name) { return (dir_.Path() / name).string(); };
+  auto names = std::make_shared<SerialPortNames>(
+      SerialPortNames::Roots{{empty("no-sys"), empty("no-dev"), empty("no-by-id")}, ""});
+  for (int n = 1; n <= 8; ++n) names->Assign(n, empty("no-such-device"));
+  return names;
+}
 
 void DialogRig::Run(const std::function<void(CMainDlg&)>& body) {
-  CMainDlg dlg;
+  CMainDlg dlg(settings_);
+  Run(dlg, body);
+}
+
+void DialogRig::Run(CMainDlg& dlg, const std::function<void(CMainDlg&)>& body) {
   host_.body = [&](CDialog&) {
     Settle();
     body(dlg);

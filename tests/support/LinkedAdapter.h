@@ -16,7 +16,7 @@ class LinkedAdapter : public Base {
  protected:
   LinkedAdapter() : link_((this->dir_.Path() / "adapter").string()) {
     Relink();
-    SerialPortNames::Instance().Assign(1, link_);
+    this->settings_.names->Assign(1, link_);
     this->WriteFile(kConfigFileName, "1;115200;0;250;");
   }
 
