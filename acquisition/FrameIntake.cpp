@@ -3,7 +3,6 @@
 #include <cassert>
 
 #include "app/MainDlg.h"
-#include "history/HistoryRecorder.h"
 #include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 
@@ -20,7 +19,7 @@ LRESULT CMainDlg::OnFrameReceived(WPARAM wParam, LPARAM lParam) {
   m_rxFrame.fill(0);
   m_nRxLength = length;
   std::copy_n(bytes, length, m_rxFrame.begin());
-  if (m_pHistory) m_pHistory->FrameStored(m_rxFrame.data(), length);
+  m_events.FrameStored(m_rxFrame.data(), length);
 
   m_editTotal.SetWindowText(Format("%d", m_rxFrame[0]));
 

@@ -4,7 +4,6 @@
 
 #include "app/FileMessages.h"
 #include "app/MainDlg.h"
-#include "history/HistoryRecorder.h"
 #include "platform/files/Files.h"
 #include "platform/process/Format.h"
 #include "schedule/SweepSchedule.h"
@@ -33,7 +32,7 @@ void CMainDlg::RequestSensor(int s, UINT tick) {
   m_requestSentAt = std::chrono::steady_clock::now().time_since_epoch().count();
   m_bAwaitingFrame = 1;
   const BYTE request = static_cast<BYTE>(SensorChar(s));
-  if (m_pHistory) m_pHistory->Requested(s, std::exchange(m_requestTrigger, Trigger::Button), HistoryPort());
+  m_events.RequestSent(s, std::exchange(m_requestTrigger, Trigger::Button));
   SendBytes(m_portSession.Port(), &request, 1);
   m_nTimeoutTicks = kTimeoutTicks;
   SetTimer(kTimeoutTimer, tick);
@@ -90,11 +89,11 @@ void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
       return;
     }
     KillTimer(kTimeoutTimer);
-    if (m_pHistory) m_pHistory->TimedOut();
+    m_events.TimedOut();
     if (m_bSweepMode == 1) {
       m_bSweepMode = 0;
       if (m_nSweepIndex == 0) {
-        ReportSweepEnd(SweepOutcome::NoAnswer, [this] { MessageBox(kNoAnswer); });
+        m_events.SweepEnded({SweepOutcome::NoAnswer}, [this] { MessageBox(kNoAnswer); });
       } else {
         // The sweep ends on the last sensor that answered. The silent sensor's request is
         // given up, so a late answer is not stored as the frame of that other sensor; and a
@@ -116,20 +115,21 @@ void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
       m_bSweepMode = 0;
       FinishSweep();
     }
-  } else if (m_pSchedule && nIDEvent == kRepeatTimer) {
-    m_pSchedule->OnTimer();
+  } else if (nIDEvent == kRepeatTimer) {
+    m_schedule.OnTimer();
   }
 }
 
 void CMainDlg::FinishSweep() {
   MakeUpper(m_strSweepLog);
   if (const auto written = WriteWholeFile(kSweepFileName, m_strSweepLog); !written) {
-    ReportSweepEnd(SweepOutcome::WriteFailed, [this, text = CannotWriteText(kSweepFileName, written.error().text)] {
-      MessageBox(text, nullptr, MB_ICONWARNING);
-    });
+    m_events.SweepEnded({SweepOutcome::WriteFailed},
+                        [this, text = CannotWriteText(kSweepFileName, written.error().text)] {
+                          MessageBox(text, nullptr, MB_ICONWARNING);
+                        });
     return;
   }
-  ReportSweepEnd(SweepOutcome::Complete, [this] { MessageBox("Receive data complete!"); });
+  m_events.SweepEnded({SweepOutcome::Complete}, [this] { MessageBox("Receive data complete!"); });
 }
 
 // The port has gone: a request that waits can no longer be answered, and a sweep ends where
@@ -142,14 +142,14 @@ bool CMainDlg::AbandonRequests() {
   m_bSweepMode = 0;
   m_bAwaitingFrame = 0;
   m_bFrameArrived = 0;
-  if (m_pHistory) m_pHistory->PortGone();
-  if (sweeping) ReportSweepEnd(SweepOutcome::Cut, nullptr, true);
+  m_events.PortGone();
+  if (sweeping) m_events.SweepEnded({SweepOutcome::Cut, true}, nullptr);
   return waiting || sweeping;
 }
 
 // The sweep that ran is recorded as cut before its frames are forgotten.
 void CMainDlg::OnAllSensor() {
-  RecordSweepStart();
+  m_events.SweepStarted();
   SetTimer(kSweepTimer, 30);
   m_nSweepIndex = 0;
   m_strSweepLog.clear();

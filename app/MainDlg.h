@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/AcquisitionEvents.h"
+#include "app/HistoryListener.h"
 #include "app/SensorRequestTarget.h"
 #include "app/Sensors.h"
 #include "app/Settings.h"
@@ -21,6 +23,7 @@
 #include "platform/window/MessageMap.h"
 #include "platform/window/PaintDC.h"
 #include "res/ResourceIds.h"
+#include "schedule/ScheduleListener.h"
 #include "serial/PortSession.h"
 
 // Sent (never posted) by the receive worker: wParam the byte count 1..255, lParam the address
@@ -33,14 +36,7 @@ constexpr UINT WM_PORT_GONE = WM_USER + 1001;
 // Posted while a lost port waits for its device: something changed where it may come back.
 constexpr UINT WM_PORT_DEVICE_CHANGED = WM_USER + 1002;
 
-// Posted by the history's writer when it gives up (a full disk, a damaged file).
-constexpr UINT WM_HISTORY_FAILED = WM_USER + 1010;
-// Posted by the history's writer when it committed a sweep's end: the end is reported now.
-constexpr UINT WM_HISTORY_COMMITTED = WM_USER + 1012;
-
-class HistoryRecorder;
 class StopSignalTarget;
-class SweepSchedule;
 
 // System-menu command of the About entry.
 constexpr UINT IDM_ABOUTBOX = 0x0010;
@@ -107,18 +103,9 @@ class CMainDlg : public CDialog, public CompareOverlayTarget, public SensorReque
   void OnPortRetryTimer();
   void OnSettingChange();
 
-  // The history of every exchange, and sweeps on a schedule: app/MainDlgHistory.cpp.
-  void StartHistory();
+  // The messages of the history's writer and of sweeps on a schedule: app/MainDlgHistory.cpp.
   LRESULT OnHistoryFailed(WPARAM wParam, LPARAM lParam);
   LRESULT OnHistoryCommitted(WPARAM wParam, LPARAM lParam);
-  void EndHistory();
-  PortOfRequest HistoryPort();
-  void RecordSweepStart();
-  // The sweep ended: once its rows are committed, `box` is shown (when it is not the schedule's
-  // sweep, which prints its line instead).
-  void ReportSweepEnd(SweepOutcome outcome, std::function<void()> box, bool portGone = false);
-  int SweepFramesSoFar() const;
-  void EndSchedule();
   LRESULT OnRepeatSweeps(WPARAM wParam, LPARAM lParam);
 
   // "Average" and its report: reports/AverageReport.cpp.
@@ -230,16 +217,13 @@ class CMainDlg : public CDialog, public CompareOverlayTarget, public SensorReque
 
   HICON m_hIcon;
 
-  // The history (null when it is not kept) and what a request hands it: what asked for the
-  // request (a key, a sweep step; a button otherwise), and the device of the port it goes to.
-  std::unique_ptr<HistoryRecorder> m_pHistory;
+  // What asked for the next request (a key, a sweep step, the broker; a button otherwise).
   Trigger m_requestTrigger = Trigger::Button;
-  const void* m_historyPort = nullptr;
-  std::shared_ptr<const std::string> m_historyDevice;
-  // Sweeps on a schedule (null when none is asked for).
-  std::unique_ptr<SweepSchedule> m_pSchedule;
-  bool m_bStartingRepeat = false;
-  bool m_bEnding = false;  // the window is going: a sweep's end shows no box any more
+  // What acquisition does is told here, once, and heard by the listeners registered on it: the
+  // schedule before the history, which commits what the others said of a sweep's end.
+  AcquisitionEvents m_events;
+  ScheduleListener m_schedule{*this, m_events};
+  HistoryListener m_history{m_portSession, m_settings};
   // SIGINT, SIGTERM and SIGHUP end the dialog as its Cancel command does.
   std::unique_ptr<StopSignalTarget> m_pStopSignals;
 

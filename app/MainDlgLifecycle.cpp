@@ -3,10 +3,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/MainDlg.h"
-#include "history/HistoryRecorder.h"
+#include "platform/window/Runtime.h"
 #include "platform/window/StopSignals.h"
 #include "platform/window/WinApp.h"
-#include "schedule/SweepSchedule.h"
 #include "serial/ConfigFile.h"
 
 CMainDlg::CMainDlg(Settings settings, CWnd* pParent)
@@ -16,11 +15,14 @@ CMainDlg::CMainDlg(Settings settings, CWnd* pParent)
       m_nStart(0),
       m_nSquareSum(0),
       m_settings(std::move(settings)),
-      m_hIcon(AfxLoadIcon(IDR_MAINFRAME)) {}
+      m_hIcon(AfxLoadIcon(IDR_MAINFRAME)) {
+  m_events.Listen(m_schedule);
+  m_events.Listen(m_history);
+}
 
 // The port session ends with the dialog: its worker reads this dialog's flags and its watch
 // posts to this window. The history ends first, within its bound.
-CMainDlg::~CMainDlg() { EndSchedule(); }
+CMainDlg::~CMainDlg() { m_events.Ending(); }
 
 BOOL CMainDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -56,7 +58,11 @@ BOOL CMainDlg::OnInitDialog() {
   m_nDisplayMode = 0;
   m_rxFrame.fill(0);
 
-  StartHistory();
+  MessageQueue& queue = Runtime::Current().Queue();
+  m_pStopSignals =
+      std::make_unique<StopSignalTarget>(queue, MSG{m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0});
+  if (const std::string failure = m_history.Start(queue, m_hWnd); !failure.empty())
+    MessageBox(failure, nullptr, MB_ICONWARNING);
   return TRUE;
 }
 

@@ -155,17 +155,20 @@ class IntakeWithHistory {
   IntakeWithHistory(CMainDlg& dlg) : dlg_(dlg), path_(Fresh("/dev/shm", "intake")) {
     auto writer = Writer(path_);
     writer_ = writer.get();
-    dlg_.m_pHistory = std::make_unique<HistoryRecorder>(std::move(writer), path_.string(), "bench", "1.0.0");
+    auto recorder = std::make_unique<HistoryRecorder>(std::move(writer), path_.string(), "bench", "1.0.0");
+    recorder_ = recorder.get();
+    dlg_.m_history.Use(std::move(recorder));
   }
   ~IntakeWithHistory() {
-    dlg_.m_pHistory.reset();
+    dlg_.m_history.Use(nullptr);
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_.string() + suffix);
   }
   // Whether a round is over: the caller lets the writer catch up (CatchUp) outside its time.
   bool RoundOver() { return ++inRound_ % 1000 == 0; }
   void CatchUp() { writer_->CommitAndWait(0); }
   std::uint64_t Wakes() const { return writer_->Wakes(); }
-  void Request() { dlg_.m_pHistory->Requested(1, Trigger::Button, port_); }
+  void Request() { recorder_->Requested(1, Trigger::Button, port_); }
+  HistoryRecorder& Recorder() const { return *recorder_; }
   void Check(benchmark::State& state) const {
     if (writer_->Failed()) state.SkipWithError(writer_->FailureReason().c_str());
   }
@@ -174,6 +177,7 @@ class IntakeWithHistory {
   CMainDlg& dlg_;
   const fs::path path_;
   HistoryWriter* writer_ = nullptr;
+  HistoryRecorder* recorder_ = nullptr;  // the dialog's, timed without the dialog around it
   const PortOfRequest port_{1, std::make_shared<const std::string>("/dev/pts/3")};
   int inRound_ = 0;
 };
@@ -204,7 +208,7 @@ void BM_HistoryPartOfIntake(benchmark::State& state) {
           if (history.RoundOver()) history.CatchUp();
           history.Request();
         },
-        [&] { dlg.m_pHistory->FrameStored(frame.data(), frame.size()); });
+        [&] { history.Recorder().FrameStored(frame.data(), frame.size()); });
     history.Check(state);
   });
 }

@@ -2,16 +2,15 @@
 // it once the device is back when the operator asked for that. The session decides what each
 // change means (serial/PortSession.h); these handlers tell the operator.
 #include "app/MainDlg.h"
-#include "schedule/SweepSchedule.h"
 
 namespace {
 
 constexpr const char* kPortGone = "The serial port has gone, please check the hardware!";
 
-// A schedule of sweeps cut by the port's loss goes on once the port is open again, whichever
-// way it came back (the kernel's word, or a retry of a busy device).
-void ResumeScheduleIfPortBack(const PortSession& session, SweepSchedule* schedule) {
-  if (session.State() == PortState::Open && schedule) schedule->PortBack();
+// The port is back once it is open again, whichever way it came back (the kernel's word, or a
+// retry of a busy device).
+void TellIfPortBack(const PortSession& session, AcquisitionEvents& events) {
+  if (session.State() == PortState::Open) events.PortBack();
 }
 
 }  // namespace
@@ -41,14 +40,14 @@ LRESULT CMainDlg::OnPortGone(WPARAM wParam, LPARAM) {
 
 LRESULT CMainDlg::OnPortDeviceChanged(WPARAM, LPARAM) {
   m_portSession.DeviceMayBeBack();
-  ResumeScheduleIfPortBack(m_portSession, m_pSchedule.get());
+  TellIfPortBack(m_portSession, m_events);
   return 0;
 }
 
 // The wait before the next try at a device that was there but busy ran out.
 void CMainDlg::OnPortRetryTimer() {
   m_portSession.RetryTimerRanOut();
-  ResumeScheduleIfPortBack(m_portSession, m_pSchedule.get());
+  TellIfPortBack(m_portSession, m_events);
 }
 
 // The context menu's "Reconnect automatically" changed: a lost port is waited for, or no longer.

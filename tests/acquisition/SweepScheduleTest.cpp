@@ -21,11 +21,11 @@ TEST_F(SweepScheduleTest, ThreeSweepsTwoSecondsApartEachFromTheStartOfTheOneBefo
     const std::size_t startBoxes = host_.boxes.size();  // start-up's, without a config file
     const std::string caption = dlg.GetWindowText();
     dlg.SendMessage(WM_REPEAT_SWEEPS, 2, 3);
-    ASSERT_TRUE(dlg.m_pSchedule);
+    ASSERT_TRUE(dlg.m_schedule.Schedule());
     EXPECT_EQ(dlg.GetWindowText(), caption + " - sweep 1 of 3");
     EXPECT_EQ(dlg.m_bSweepMode, 1);
-    runtime_.PumpUntil([&] { return dlg.m_pSchedule->Finished(); }, start + 60s);
-    EXPECT_TRUE(dlg.m_pSchedule->Finished());
+    runtime_.PumpUntil([&] { return dlg.m_schedule.Schedule()->Finished(); }, start + 60s);
+    EXPECT_TRUE(dlg.m_schedule.Schedule()->Finished());
     // The third starts 4 s after the first and ends one silent sweep later.
     EXPECT_EQ(clock_.Now() - start, 4s + kSilentSweep);
     EXPECT_EQ(host_.boxes.size(), startBoxes) << "a repeated sweep's end shows no box";
@@ -44,7 +44,7 @@ TEST_F(SweepScheduleTest, ASweepLongerThanTheIntervalIsFollowedAtOnceAndStopEnds
     EXPECT_EQ(dlg.m_bSweepMode, 0);
     EXPECT_NE(dlg.GetWindowText().find("sweep 3, next at "), std::string::npos) << dlg.GetWindowText();
     dlg.SendMessage(WM_REPEAT_SWEEPS, 0, 0);
-    EXPECT_FALSE(dlg.m_pSchedule);
+    EXPECT_FALSE(dlg.m_schedule.Schedule());
     EXPECT_EQ(dlg.GetWindowText(), caption) << "the caption is back";
     runtime_.PumpUntil([] { return false; }, start + 10s);
     EXPECT_EQ(dlg.m_bSweepMode, 0) << "no sweep after Stop repeating";
@@ -59,12 +59,12 @@ TEST_F(SweepScheduleTest, AnIntervalPastWhatOneTimerHoldsIsWaitedInFull) {
     Run([&](CMainDlg& dlg) {
       const auto start = clock_.Now();
       dlg.SendMessage(WM_REPEAT_SWEEPS, static_cast<WPARAM>(every.count()), 2);
-      ASSERT_TRUE(dlg.m_pSchedule);
+      ASSERT_TRUE(dlg.m_schedule.Schedule());
       runtime_.PumpUntil([&] { return dlg.m_bSweepMode == 0; }, start + 10s);
       runtime_.PumpUntil([&] { return dlg.m_bSweepMode != 0; }, start + every + 1h);
       EXPECT_EQ(clock_.Now() - start, every) << "the second sweep starts one interval after the first";
-      runtime_.PumpUntil([&] { return dlg.m_pSchedule->Finished(); }, start + every + 1h);
-      EXPECT_TRUE(dlg.m_pSchedule->Finished());
+      runtime_.PumpUntil([&] { return dlg.m_schedule.Schedule()->Finished(); }, start + every + 1h);
+      EXPECT_TRUE(dlg.m_schedule.Schedule()->Finished());
     });
   }
 }
