@@ -6,9 +6,9 @@
 
 #include "history/SizeLimit.h"
 #include "platform/ArgumentParser.h"
-#include "platform/ComName.h"
 #include "platform/TerminalText.h"
 #include "schedule/SweepSchedule.h"
+#include "vocabulary/ComName.h"
 
 namespace {
 

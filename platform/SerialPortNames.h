@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ComName.h"
 #include "platform/ComNumberTable.h"
 #include "platform/SerialHostPorts.h"
+#include "vocabulary/ComName.h"
 
 class SerialPortNames {
  public:

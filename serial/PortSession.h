@@ -16,10 +16,10 @@
 #include <sys/types.h>
 
 #include "platform/Clock.h"
-#include "platform/ComName.h"
 #include "platform/DeviceWatch.h"
 #include "platform/SerialPort.h"
 #include "serial/ReceiveWorker.h"
+#include "vocabulary/ComName.h"
 
 class CMainDlg;
 

@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks that every source file includes only what its layer may use:
-#   platform/                  nothing of the program above it
-#   res/ app/ acquisition/ serial/ reports/ display/   the system and platform/
-#   history/                   itself and platform/ (storage the system hands records to)
+#   vocabulary/                nothing of ours (the words every layer shares)
+#   platform/                  vocabulary/, nothing of the program above it
+#   res/ app/ acquisition/ serial/ reports/ display/   the system, vocabulary/ and platform/
+#   history/                   itself, vocabulary/ and platform/ (storage the system hands records to)
 #   schedule/                  as the system
 #   sim/                       itself and platform/ (a device of its own, not the program)
 #   hosts/headless/, hosts/qt/ the system, history/, platform/ and hosts/, but not each other
@@ -10,17 +11,20 @@ cmake_minimum_required(VERSION 3.25)
 #   cmake -DROOT=DIR -P CheckIncludes.cmake
 # Lists every include that breaks a rule and fails when there is one.
 set(system_layers res app acquisition serial reports display schedule)
-set(allowed_platform platform)
-set(allowed_history history platform)
-set(allowed_system ${system_layers} history platform)
-set(allowed_sim sim platform)
-set(allowed_headless ${system_layers} history platform hosts)
-set(allowed_qt ${system_layers} history platform hosts)
+set(allowed_vocabulary vocabulary)
+set(allowed_platform platform vocabulary)
+set(allowed_history history vocabulary platform)
+set(allowed_system ${system_layers} history vocabulary platform)
+set(allowed_sim sim vocabulary platform)
+set(allowed_headless ${system_layers} history vocabulary platform hosts)
+set(allowed_qt ${system_layers} history vocabulary platform hosts)
 
 # The rule of a file, by the folder it lies in; empty for files no rule binds.
 function(rule_of file out)
   set(rule "")
-  if(file MATCHES "^platform/")
+  if(file MATCHES "^vocabulary/")
+    set(rule vocabulary)
+  elseif(file MATCHES "^platform/")
     set(rule platform)
   elseif(file MATCHES "^sim/")
     set(rule sim)
@@ -40,7 +44,7 @@ function(rule_of file out)
   set(${out} "${rule}" PARENT_SCOPE)
 endfunction()
 
-set(folders platform ${system_layers} history sim hosts tests bench fuzz packaging)
+set(folders vocabulary platform ${system_layers} history sim hosts tests bench fuzz packaging)
 set(files "")
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE found RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
