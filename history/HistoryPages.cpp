@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::array<const char*, 5> kOutcomes = {"frame", "timeout", "port-gone", "superseded", "ended"};
-
 struct Finalize {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
@@ -189,5 +187,3 @@ bool HistoryPages::ForEachFrame(
   }
   return true;
 }
-
-std::span<const char* const> ExchangeOutcomes() { return kOutcomes; }

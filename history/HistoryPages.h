@@ -73,6 +73,3 @@ class HistoryPages {
   sqlite3* db_;
   std::string error_;
 };
-
-// The words of one outcome the view's filter offers, in the order it lists them.
-std::span<const char* const> ExchangeOutcomes();

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <limits>
 
-#include "history/HistoryTime.h"
+#include "vocabulary/TimeText.h"
 
 bool ReadTrend(HistoryPages& pages, const ExchangeSelection& selection, Figure figure, TrendSeries& series) {
   series.clear();

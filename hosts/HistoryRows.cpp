@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string_view>
 
-#include "history/HistoryTime.h"
 #include "platform/Utf8Text.h"
+#include "vocabulary/TimeText.h"
 
 namespace {
 

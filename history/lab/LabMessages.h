@@ -19,9 +19,6 @@ struct LabSweep {
   std::int64_t frames = 0;
 };
 
-// Nanoseconds since the epoch as `2026-12-12T14:03:00.120Z` (UTC, milliseconds truncated).
-std::string UtcMilliseconds(std::int64_t ns);
-
 std::string StatusTopic(const std::string& bench);
 std::string ExchangeTopic(const std::string& bench, const std::string& port);
 std::string SweepTopic(const std::string& bench, const std::string& port);

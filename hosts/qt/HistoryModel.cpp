@@ -2,16 +2,13 @@
 
 #include <limits>
 
-#include <QDateTime>
-
 #include "history/FrameFigures.h"
+#include "vocabulary/TimeText.h"
 
 namespace {
 
 // Local time with milliseconds, as the operator reads a clock.
-QString LocalTimeText(std::int64_t ns) {
-  return QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString("yyyy-MM-dd HH:mm:ss.zzz");
-}
+QString LocalTimeText(std::int64_t ns) { return QString::fromStdString(LocalText(ns)); }
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,7 +13,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/Sensors.h"
 #include "history/HistoryFile.h"
 #include "history/HistoryOptions.h"
 #include "hosts/qt/FramePlot.h"
@@ -22,6 +20,9 @@
 #include "hosts/qt/HistoryModel.h"
 #include "hosts/qt/TrendPanel.h"
 #include "hosts/qt/TrendView.h"
+#include "vocabulary/Sensor.h"
+#include "vocabulary/TimeText.h"
+#include "vocabulary/Words.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr const char* kEveryOutcome = "Every outcome";
 QString FrameCaption(const ExchangeEntry& entry) {
   return QString("Sensor %1, %2, %3 samples")
       .arg(QChar(entry.sensor))
-      .arg(QDateTime::fromMSecsSinceEpoch(entry.requestedNs / 1000000).toString("yyyy-MM-dd HH:mm:ss.zzz"))
+      .arg(QString::fromStdString(LocalText(entry.requestedNs)))
       .arg(entry.frame.empty() ? 0 : entry.frame[0]);
 }
 

@@ -23,6 +23,7 @@
 #include "history/SizeLimit.h"
 #include "platform/Clock.h"
 #include "schedule/SweepSchedule.h"
+#include "vocabulary/TimeText.h"
 
 namespace fs = std::filesystem;
 
