@@ -24,7 +24,6 @@ class ExchangeRows {
   const ExchangeEntry* At(std::int64_t position);
   // The position of exchange `id`, nullopt when the selection does not take it.
   std::optional<std::int64_t> PositionOf(std::int64_t id);
-  const ExchangeSelection& Selection() const { return selection_; }
 
   // How many pages were read from the file, for the tests of the paging.
   int PagesRead() const { return pagesRead_; }
