@@ -1,6 +1,6 @@
 #include "history/ExchangeRows.h"
 
-ExchangeRows::ExchangeRows(HistoryPages& pages, ExchangeSelection selection)
+ExchangeRows::ExchangeRows(HistoryPages& pages, ExchangeFilter selection)
     : pages_(pages), selection_(std::move(selection)) {
   const auto newest = pages_.NewestId();
   if (!newest) return;

@@ -16,7 +16,7 @@ class ExchangeRows {
   static constexpr std::size_t kPagesKept = 16;
 
   // The rows `selection` takes in `pages`, as they are now: rows written later stay out.
-  ExchangeRows(HistoryPages& pages, ExchangeSelection selection);
+  ExchangeRows(HistoryPages& pages, ExchangeFilter selection);
 
   std::int64_t Size() const { return size_; }
   // The row at `position`, or nullptr past the end (or when the history could not be read).
@@ -34,7 +34,7 @@ class ExchangeRows {
   std::vector<ExchangeEntry> Read(std::int64_t page);
 
   HistoryPages& pages_;
-  ExchangeSelection selection_;
+  ExchangeFilter selection_;
   std::int64_t size_ = 0;
   // Without a filter, ids that run without a gap give a row's id from its position at once.
   bool contiguous_ = false;

@@ -65,12 +65,27 @@ std::string InClause(std::string_view column, std::size_t count);
 // lists them. Its texts and bytes are valid until the statement steps on.
 ExchangeRow ExchangeAt(sqlite3_stmt* statement);
 
+// Which exchanges a reader takes: the command line's export, the window's view, its trend.
+// Every part left empty takes every row.
 struct ExchangeFilter {
-  std::vector<std::string> sensors;  // empty: every sensor
-  std::optional<std::int64_t> sweep;
+  std::string sensors;                  // the sensors' characters, '0'..'9', 'A'..'T'
+  std::vector<std::string> outcomes;    // `frame`, `timeout`, `port-gone`, ...
   std::optional<std::int64_t> sinceNs;  // requested at or after
   std::optional<std::int64_t> untilNs;  // requested before
+  // The newest id the view takes, fixed when it opens, so that rows written meanwhile do not
+  // move the ones it shows.
+  std::optional<std::int64_t> newestId;
+  std::optional<std::int64_t> sweep;
+
+  bool TakesEveryRow() const { return sensors.empty() && outcomes.empty() && !sinceNs && !untilNs && !sweep; }
 };
+
+// " WHERE ..." for the rows `filter` takes, with a parameter for each of its values in the
+// order BindFilter binds them.
+std::string FilterClause(const ExchangeFilter& filter);
+// Binds the filter's parameters from 1 on; returns the next free index. `filter` must outlive
+// the statement's next step.
+int BindFilter(sqlite3_stmt* statement, const ExchangeFilter& filter);
 
 // The exchanges `filter` takes, oldest first (by request time, then id); `take` returns false
 // to stop. The row's texts and bytes are valid only during the call.

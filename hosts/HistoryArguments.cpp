@@ -39,7 +39,7 @@ std::vector<ArgumentOption> ExportOptions(HistoryArguments& into) {
        Expecting("--sensor", "0..9 or A..T",
                  [&filter](const std::string& value) {
                    if (SensorFromText(value) < 0) return false;
-                   filter.sensors.push_back(value);
+                   filter.sensors += value;
                    return true;
                  })},
       {"--sweep", "N", "",

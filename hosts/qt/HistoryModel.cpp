@@ -16,7 +16,7 @@ HistoryModel::HistoryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 HistoryModel::~HistoryModel() = default;
 
-void HistoryModel::Show(HistoryPages* pages, const ExchangeSelection& selection) {
+void HistoryModel::Show(HistoryPages* pages, const ExchangeFilter& selection) {
   beginResetModel();
   rows_ = pages ? std::make_unique<ExchangeRows>(*pages, selection) : nullptr;
   endResetModel();

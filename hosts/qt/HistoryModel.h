@@ -18,7 +18,7 @@ class HistoryModel final : public QAbstractTableModel {
   ~HistoryModel() override;
 
   // Shows the rows `selection` takes in `pages` as they are now; null shows none.
-  void Show(HistoryPages* pages, const ExchangeSelection& selection);
+  void Show(HistoryPages* pages, const ExchangeFilter& selection);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -147,8 +147,8 @@ void HistoryWindow::Refresh() {
   ApplyTrend();
 }
 
-ExchangeSelection HistoryWindow::TypedSelection(bool* valid) {
-  ExchangeSelection selection;
+ExchangeFilter HistoryWindow::TypedSelection(bool* valid) {
+  ExchangeFilter selection;
   selection.sensors = SensorsIn(sensors_->text());
   if (outcome_->currentIndex() > 0) selection.outcomes.push_back(outcome_->currentText().toStdString());
   selection.sinceNs = TimeIn(since_->text(), valid);
@@ -159,7 +159,7 @@ ExchangeSelection HistoryWindow::TypedSelection(bool* valid) {
 void HistoryWindow::ApplyFilter() {
   if (!pages_) return;
   bool valid = true;
-  const ExchangeSelection selection = TypedSelection(&valid);
+  const ExchangeFilter selection = TypedSelection(&valid);
   model_->Show(pages_.get(), selection);
   plot_->SetFrame({}, {});
   compare_->setEnabled(false);
@@ -172,7 +172,7 @@ void HistoryWindow::ApplyFilter() {
 void HistoryWindow::ApplyTrend() {
   if (!pages_) return;
   bool valid = true;
-  ExchangeSelection selection = TypedSelection(&valid);
+  ExchangeFilter selection = TypedSelection(&valid);
   selection.sensors = trendPanel_->Sensors();
   selection.outcomes.clear();
   TrendSeries series;

@@ -77,7 +77,7 @@ TEST_F(HistoryPagesTest, ARowDecodedAsItWasKept) {
 
 struct FilterCase {
   const char* name;
-  ExchangeSelection selection;
+  ExchangeFilter selection;
   std::vector<std::int64_t> ids;  // newest first
 };
 
