@@ -12,29 +12,31 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b !
 
 }  // namespace
 
-std::string UtcText(std::int64_t ns) {
+namespace {
+
+enum class Zone { Utc, Local };
+
+// "2026-12-12T14:03:00.120Z" in UTC, "2026-12-12 15:03:00.120" in local time.
+std::string DateTimeText(std::int64_t ns, Zone zone) {
   const std::int64_t ms = FloorDiv(ns, 1'000'000);
   const std::time_t seconds = static_cast<std::time_t>(FloorDiv(ms, 1000));
   std::tm parts{};
-  gmtime_r(&seconds, &parts);
+  if (zone == Zone::Utc)
+    gmtime_r(&seconds, &parts);
+  else
+    localtime_r(&seconds, &parts);
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                static_cast<int>(ms - FloorDiv(ms, 1000) * 1000));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d.%03d%s", parts.tm_year + 1900, parts.tm_mon + 1,
+                parts.tm_mday, zone == Zone::Utc ? 'T' : ' ', parts.tm_hour, parts.tm_min, parts.tm_sec,
+                static_cast<int>(ms - FloorDiv(ms, 1000) * 1000), zone == Zone::Utc ? "Z" : "");
   return text;
 }
 
-std::string LocalText(std::int64_t ns) {
-  const std::int64_t ms = FloorDiv(ns, 1'000'000);
-  const std::time_t seconds = static_cast<std::time_t>(FloorDiv(ms, 1000));
-  std::tm parts{};
-  localtime_r(&seconds, &parts);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", parts.tm_year + 1900, parts.tm_mon + 1,
-                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                static_cast<int>(ms - FloorDiv(ms, 1000) * 1000));
-  return text;
-}
+}  // namespace
+
+std::string UtcText(std::int64_t ns) { return DateTimeText(ns, Zone::Utc); }
+
+std::string LocalText(std::int64_t ns) { return DateTimeText(ns, Zone::Local); }
 
 std::string LocalClockText(std::int64_t ns) {
   const std::time_t seconds = static_cast<std::time_t>(FloorDiv(ns, 1'000'000'000));
