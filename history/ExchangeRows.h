@@ -21,7 +21,7 @@ class ExchangeRows {
   std::int64_t Size() const { return size_; }
   // The row at `position`, or nullptr past the end (or when the history could not be read).
   // Valid until the next call.
-  const ExchangeEntry* At(std::int64_t position);
+  const ExchangeRow* At(std::int64_t position);
   // The position of exchange `id`, nullopt when the selection does not take it.
   std::optional<std::int64_t> PositionOf(std::int64_t id);
 
@@ -29,9 +29,9 @@ class ExchangeRows {
   int PagesRead() const { return pagesRead_; }
 
  private:
-  using Page = std::pair<std::int64_t, std::vector<ExchangeEntry>>;  // its number, its rows
+  using Page = std::pair<std::int64_t, std::vector<ExchangeRow>>;  // its number, its rows
   const Page* Cached(std::int64_t page);
-  std::vector<ExchangeEntry> Read(std::int64_t page);
+  std::vector<ExchangeRow> Read(std::int64_t page);
 
   HistoryPages& pages_;
   ExchangeFilter selection_;

@@ -21,7 +21,7 @@ std::span<const std::uint8_t> BlobOf(sqlite3_stmt* statement, int column) {
                : std::span<const std::uint8_t>();
 }
 
-ExchangeEntry EntryOf(sqlite3_stmt* statement) { return EntryOf(ExchangeAt(statement)); }
+ExchangeRow OwnedRow(sqlite3_stmt* statement) { return OwnedRow(ExchangeAt(statement)); }
 
 }  // namespace
 
@@ -81,9 +81,9 @@ std::int64_t HistoryPages::CountNewerThan(const ExchangeFilter& selection, std::
   return sqlite3_column_int64(raw, 0);
 }
 
-std::vector<ExchangeEntry> HistoryPages::Rows(const std::string& sql, const ExchangeFilter& selection,
-                                              const std::vector<std::int64_t>& extra) {
-  std::vector<ExchangeEntry> rows;
+std::vector<ExchangeRow> HistoryPages::Rows(const std::string& sql, const ExchangeFilter& selection,
+                                            const std::vector<std::int64_t>& extra) {
+  std::vector<ExchangeRow> rows;
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
     error_ = sqlite3_errmsg(db_);
@@ -93,13 +93,13 @@ std::vector<ExchangeEntry> HistoryPages::Rows(const std::string& sql, const Exch
   int index = BindFilter(raw, selection);
   for (const std::int64_t value : extra) sqlite3_bind_int64(raw, index++, value);
   int stepped = 0;
-  while ((stepped = sqlite3_step(raw)) == SQLITE_ROW) rows.push_back(EntryOf(raw));
+  while ((stepped = sqlite3_step(raw)) == SQLITE_ROW) rows.push_back(OwnedRow(raw));
   if (stepped != SQLITE_DONE) error_ = sqlite3_errmsg(db_);
   return rows;
 }
 
-std::vector<ExchangeEntry> HistoryPages::Older(const ExchangeFilter& selection, std::optional<std::int64_t> belowId,
-                                               int limit) {
+std::vector<ExchangeRow> HistoryPages::Older(const ExchangeFilter& selection, std::optional<std::int64_t> belowId,
+                                             int limit) {
   std::string sql = kExchangeColumns + FilterClause(selection);
   std::vector<std::int64_t> extra;
   if (belowId) {
@@ -111,15 +111,15 @@ std::vector<ExchangeEntry> HistoryPages::Older(const ExchangeFilter& selection, 
   return Rows(sql, selection, extra);
 }
 
-std::vector<ExchangeEntry> HistoryPages::Newer(const ExchangeFilter& selection, std::int64_t aboveId, int limit) {
+std::vector<ExchangeRow> HistoryPages::Newer(const ExchangeFilter& selection, std::int64_t aboveId, int limit) {
   const std::string sql = kExchangeColumns + FilterClause(selection) + " AND id > ? ORDER BY id ASC LIMIT ?";
   auto rows = Rows(sql, selection, {aboveId, limit});
   std::reverse(rows.begin(), rows.end());
   return rows;
 }
 
-std::vector<ExchangeEntry> HistoryPages::FromPosition(const ExchangeFilter& selection, std::int64_t position,
-                                                      std::int64_t total, int limit) {
+std::vector<ExchangeRow> HistoryPages::FromPosition(const ExchangeFilter& selection, std::int64_t position,
+                                                    std::int64_t total, int limit) {
   position = std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(total, 0));
   const std::int64_t end = std::min<std::int64_t>(position + limit, total);
   if (end <= position) return {};
@@ -134,7 +134,7 @@ std::vector<ExchangeEntry> HistoryPages::FromPosition(const ExchangeFilter& sele
   return rows;
 }
 
-std::optional<ExchangeEntry> HistoryPages::ById(std::int64_t id) {
+std::optional<ExchangeRow> HistoryPages::ById(std::int64_t id) {
   auto rows = Rows(std::string(kExchangeColumns) + " WHERE id = ?", {}, {id});
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());

@@ -33,14 +33,14 @@ class HistoryPages {
   std::int64_t CountNewerThan(const ExchangeFilter& selection, std::int64_t id);
 
   // Up to `limit` rows with ids below `belowId` (nullopt: from the newest), newest first.
-  std::vector<ExchangeEntry> Older(const ExchangeFilter& selection, std::optional<std::int64_t> belowId, int limit);
+  std::vector<ExchangeRow> Older(const ExchangeFilter& selection, std::optional<std::int64_t> belowId, int limit);
   // Up to `limit` rows with ids above `aboveId`, the nearest first, returned newest first.
-  std::vector<ExchangeEntry> Newer(const ExchangeFilter& selection, std::int64_t aboveId, int limit);
+  std::vector<ExchangeRow> Newer(const ExchangeFilter& selection, std::int64_t aboveId, int limit);
   // Up to `limit` rows from position `position` (0: the newest) on, newest first; from the
   // nearer end of the `total` rows the selection takes, for a jump with nothing near it read.
-  std::vector<ExchangeEntry> FromPosition(const ExchangeFilter& selection, std::int64_t position, std::int64_t total,
-                                          int limit);
-  std::optional<ExchangeEntry> ById(std::int64_t id);
+  std::vector<ExchangeRow> FromPosition(const ExchangeFilter& selection, std::int64_t position, std::int64_t total,
+                                        int limit);
+  std::optional<ExchangeRow> ById(std::int64_t id);
 
   // Every stored frame `selection` takes (only rows with a frame), oldest first: its id,
   // request time, sensor and bytes (valid during the call). `take` returns false to stop.
@@ -53,8 +53,8 @@ class HistoryPages {
 
  private:
   explicit HistoryPages(SqliteConnection connection) : connection_(std::move(connection)), db_(connection_.get()) {}
-  std::vector<ExchangeEntry> Rows(const std::string& sql, const ExchangeFilter& selection,
-                                  const std::vector<std::int64_t>& extra);
+  std::vector<ExchangeRow> Rows(const std::string& sql, const ExchangeFilter& selection,
+                                const std::vector<std::int64_t>& extra);
 
   SqliteConnection connection_;
   sqlite3* db_;

@@ -7,7 +7,7 @@ std::string InClause(std::string_view column, std::size_t count) {
   return clause + ")";
 }
 
-ExchangeRow ExchangeAt(sqlite3_stmt* statement) {
+ExchangeRowView ExchangeAt(sqlite3_stmt* statement) {
   const auto text = [statement](int column) {
     const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return chars ? std::string_view(chars, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
@@ -17,7 +17,7 @@ ExchangeRow ExchangeAt(sqlite3_stmt* statement) {
     if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
     return sqlite3_column_int64(statement, column);
   };
-  ExchangeRow row;
+  ExchangeRowView row;
   row.id = sqlite3_column_int64(statement, 0);
   row.requestedNs = sqlite3_column_int64(statement, 1);
   row.storedNs = optionalInteger(2);
@@ -32,8 +32,8 @@ ExchangeRow ExchangeAt(sqlite3_stmt* statement) {
   return row;
 }
 
-ExchangeEntry EntryOf(const ExchangeRow& row) {
-  ExchangeEntry entry;
+ExchangeRow OwnedRow(const ExchangeRowView& row) {
+  ExchangeRow entry;
   entry.id = row.id;
   entry.requestedNs = row.requestedNs;
   entry.storedNs = row.storedNs;
@@ -97,7 +97,7 @@ int BindFilter(sqlite3_stmt* statement, const ExchangeFilter& filter) {
 }
 
 bool ForEachExchange(SqliteConnection& db, const ExchangeFilter& filter,
-                     const std::function<bool(const ExchangeRow&)>& take, std::string* reason) {
+                     const std::function<bool(const ExchangeRowView&)>& take, std::string* reason) {
   SqliteStatement query(db, std::string(kExchangeColumns) + FilterClause(filter) + " ORDER BY requested_ns, id");
   if (!query) {
     *reason = db.LastError();

@@ -54,7 +54,7 @@ std::string ExchangeCsvHeader() {
   return header + "\r\n";
 }
 
-void AppendExchangeCsv(std::string& text, const ExchangeRow& row) {
+void AppendExchangeCsv(std::string& text, const ExchangeRowView& row) {
   text += UtcText(row.requestedNs);
   text += ',';
   if (row.storedNs) text += UtcText(*row.storedNs);

@@ -39,7 +39,7 @@ std::string SweepTopic(const std::string& bench, const std::string& port) {
 }
 std::string RequestFilter(const std::string& bench) { return "velnor/" + bench + "/+/request"; }
 
-std::string ExchangePayload(const ExchangeEntry& row) {
+std::string ExchangePayload(const ExchangeRow& row) {
   // Keys in the order the contract lists them.
   nlohmann::ordered_json payload;
   payload["id"] = row.id;

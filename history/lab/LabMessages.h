@@ -25,7 +25,7 @@ std::string SweepTopic(const std::string& bench, const std::string& port);
 // The filter that takes the requests of every port of the bench.
 std::string RequestFilter(const std::string& bench);
 
-std::string ExchangePayload(const ExchangeEntry& row);
+std::string ExchangePayload(const ExchangeRow& row);
 std::string SweepPayload(const LabSweep& row);
 
 inline constexpr const char* kOnline = "online";

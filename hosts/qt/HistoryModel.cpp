@@ -30,7 +30,7 @@ int HistoryModel::rowCount(const QModelIndex& parent) const {
 
 int HistoryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 
-const ExchangeEntry* HistoryModel::Entry(int row) const { return rows_ ? rows_->At(row) : nullptr; }
+const ExchangeRow* HistoryModel::Entry(int row) const { return rows_ ? rows_->At(row) : nullptr; }
 
 std::optional<int> HistoryModel::RowOf(std::int64_t id) const {
   if (!rows_) return std::nullopt;
@@ -46,7 +46,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
   }
   if (role != Qt::DisplayRole) return {};
-  const ExchangeEntry* entry = Entry(index.row());
+  const ExchangeRow* entry = Entry(index.row());
   if (!entry) return {};
   switch (index.column()) {
     case Time:

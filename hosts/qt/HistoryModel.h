@@ -26,7 +26,7 @@ class HistoryModel final : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   // The exchange of row `row`, or nullptr; valid until the model is next asked for a row.
-  const ExchangeEntry* Entry(int row) const;
+  const ExchangeRow* Entry(int row) const;
   // The row of exchange `id`, nullopt when the selection does not take it.
   std::optional<int> RowOf(std::int64_t id) const;
 

@@ -28,7 +28,7 @@ namespace {
 
 constexpr const char* kEveryOutcome = "Every outcome";
 
-QString FrameCaption(const ExchangeEntry& entry) {
+QString FrameCaption(const ExchangeRow& entry) {
   return QString("Sensor %1, %2, %3 samples")
       .arg(QChar(entry.sensor))
       .arg(QString::fromStdString(LocalText(entry.requestedNs)))
@@ -192,7 +192,7 @@ bool HistoryWindow::SelectExchange(std::int64_t id) {
 
 void HistoryWindow::RowChosen() {
   const QModelIndex current = table_->selectionModel()->currentIndex();
-  const ExchangeEntry* entry = current.isValid() ? model_->Entry(current.row()) : nullptr;
+  const ExchangeRow* entry = current.isValid() ? model_->Entry(current.row()) : nullptr;
   if (!entry || entry->frame.empty()) {
     plot_->SetFrame(
         {}, entry ? QString("Exchange %1: %2, no frame").arg(entry->id).arg(QString::fromStdString(entry->outcome))
@@ -206,7 +206,7 @@ void HistoryWindow::RowChosen() {
 
 void HistoryWindow::CompareWithLatest() {
   const QModelIndex current = table_->selectionModel()->currentIndex();
-  const ExchangeEntry* entry = current.isValid() ? model_->Entry(current.row()) : nullptr;
+  const ExchangeRow* entry = current.isValid() ? model_->Entry(current.row()) : nullptr;
   if (!showOverlay_ || !entry || entry->frame.empty() || SensorFromChar(entry->sensor) < 0) return;
   showOverlay_(CompareOverlay{SensorFromChar(entry->sensor), entry->frame});
   overlayShown_ = true;

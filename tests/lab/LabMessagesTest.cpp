@@ -16,7 +16,7 @@ TEST(LabMessages, TimesAreUtcWithMilliseconds) {
 }
 
 TEST(LabMessages, AnExchangeAsTheContractWritesIt) {
-  ExchangeEntry row;
+  ExchangeRow row;
   row.id = 123;
   row.port = "COM1";
   row.device = "usb:0403:6001:A1B2";
@@ -35,7 +35,7 @@ TEST(LabMessages, AnExchangeAsTheContractWritesIt) {
 }
 
 TEST(LabMessages, WhatAnExchangeLacksIsNull) {
-  ExchangeEntry row;
+  ExchangeRow row;
   row.id = 9;
   row.port = "COM2";
   row.device = "tty:ttyS0";
