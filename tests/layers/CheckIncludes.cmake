@@ -2,9 +2,10 @@ cmake_minimum_required(VERSION 3.25)
 # Checks that every source file includes only what its room may use. The rooms, top to bottom;
 # a room includes itself and the rooms its row names, and a row names only rooms below it:
 set(rooms
-  "hosts                | hosts/headless hosts/qt lab history/command system hosts/qt/trend history sim platform vocabulary"
-  "hosts/headless       | lab system history platform vocabulary"
-  "hosts/qt             | lab system hosts/qt/trend history platform vocabulary"
+  "hosts                | hosts/headless hosts/qt hosts/lab lab history/command system hosts/qt/trend history sim platform vocabulary"
+  "hosts/headless       | hosts/lab lab system history platform vocabulary"
+  "hosts/qt             | hosts/lab lab system hosts/qt/trend history platform vocabulary"
+  "hosts/lab            | lab system history platform vocabulary"
   "lab                  | history platform vocabulary"
   "history/command      | reports history platform vocabulary"
   "app acquisition serial reports display res schedule | system history platform vocabulary"
@@ -27,10 +28,7 @@ set(qt_allowed "^(hosts/qt|tests/qt|bench/qt)/")
 set(qt_refused "^hosts/qt/trend/")
 # Known includes that break a row, each to be mended where it lies: "FILE -> INCLUDED". One
 # that is mended must leave the list.
-set(known_breaks
-  "hosts/qt/DesktopStartFolder.cpp -> hosts/WindowEntry.h"
-  "hosts/qt/QtMain.cpp -> hosts/WindowEntry.h"
-  "hosts/qt/QtMain.cpp -> hosts/LabSession.h")
+set(known_breaks "")
 #   cmake -DROOT=DIR -P CheckIncludes.cmake
 # Lists every include that breaks a row (and a file whose folder has no row) and fails when
 # there is one.
