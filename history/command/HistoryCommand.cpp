@@ -8,8 +8,8 @@
 #include "history/HistoryQueries.h"
 #include "history/SweepWhole.h"
 #include "history/command/HistoryArguments.h"
+#include "history/command/HistoryLines.h"
 #include "history/command/HistoryOutput.h"
-#include "history/command/HistoryRows.h"
 #include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 

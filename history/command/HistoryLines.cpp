@@ -1,4 +1,4 @@
-#include "history/command/HistoryRows.h"
+#include "history/command/HistoryLines.h"
 
 #include <algorithm>
 #include <charconv>
