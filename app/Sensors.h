@@ -4,20 +4,10 @@
 
 #include <cstdint>
 
-constexpr int kSensorCount = 30;        // sensors 0..29, characters '0'..'9' and 'A'..'T'
+#include "vocabulary/Sensor.h"
+
 constexpr int kRowLength = 255;         // a frame row: position 0 the length, 1..254 the samples
 constexpr int kSensorListEntries = 31;  // "SENSOR 0".."SENSOR T" and "SENSOR Z", which names none
-
-constexpr bool IsSensorNumber(int n) { return n >= 0 && n < kSensorCount; }
-
-constexpr char SensorChar(int s) { return static_cast<char>(s < 10 ? '0' + s : 'A' + (s - 10)); }
-
-// The sensor a character names, or -1.
-constexpr int SensorFromChar(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c < 'A' + (kSensorCount - 10)) return c - 'A' + 10;
-  return -1;
-}
 
 // Buttons 0 to O have the ids 1010..1034; P to T continue at 1044..1048, after the first six
 // count labels.

@@ -22,7 +22,7 @@ function(velnor_check_every_source_built)
     endforeach()
   endwhile()
 
-  set(folders platform res app acquisition serial reports display history lab schedule hosts sim packaging)
+  set(folders vocabulary platform res app acquisition serial reports display history lab schedule hosts sim packaging)
   if(BUILD_TESTING)
     list(APPEND folders tests)
   endif()

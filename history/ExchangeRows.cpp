@@ -1,6 +1,6 @@
 #include "history/ExchangeRows.h"
 
-ExchangeRows::ExchangeRows(HistoryPages& pages, ExchangeSelection selection)
+ExchangeRows::ExchangeRows(HistoryPages& pages, ExchangeFilter selection)
     : pages_(pages), selection_(std::move(selection)) {
   const auto newest = pages_.NewestId();
   if (!newest) return;
@@ -22,7 +22,7 @@ const ExchangeRows::Page* ExchangeRows::Cached(std::int64_t page) {
   return nullptr;
 }
 
-std::vector<ExchangeEntry> ExchangeRows::Read(std::int64_t page) {
+std::vector<ExchangeRow> ExchangeRows::Read(std::int64_t page) {
   ++pagesRead_;
   // A page beside one that is kept follows on from its edge by id; ids without gaps give the
   // first id at once; anything else counts its way in from the nearer end.
@@ -36,7 +36,7 @@ std::vector<ExchangeEntry> ExchangeRows::Read(std::int64_t page) {
   return pages_.FromPosition(selection_, page * kPageRows, size_, kPageRows);
 }
 
-const ExchangeEntry* ExchangeRows::At(std::int64_t position) {
+const ExchangeRow* ExchangeRows::At(std::int64_t position) {
   if (position < 0 || position >= size_) return nullptr;
   const std::int64_t page = position / kPageRows;
   const Page* found = Cached(page);
@@ -52,7 +52,7 @@ const ExchangeEntry* ExchangeRows::At(std::int64_t position) {
 std::optional<std::int64_t> ExchangeRows::PositionOf(std::int64_t id) {
   if (id > newest_ || size_ == 0) return std::nullopt;
   const std::int64_t position = contiguous_ ? newest_ - id : pages_.CountNewerThan(selection_, id);
-  const ExchangeEntry* row = At(position);
+  const ExchangeRow* row = At(position);
   if (!row || row->id != id) return std::nullopt;
   return position;
 }

@@ -16,26 +16,25 @@ class ExchangeRows {
   static constexpr std::size_t kPagesKept = 16;
 
   // The rows `selection` takes in `pages`, as they are now: rows written later stay out.
-  ExchangeRows(HistoryPages& pages, ExchangeSelection selection);
+  ExchangeRows(HistoryPages& pages, ExchangeFilter selection);
 
   std::int64_t Size() const { return size_; }
   // The row at `position`, or nullptr past the end (or when the history could not be read).
   // Valid until the next call.
-  const ExchangeEntry* At(std::int64_t position);
+  const ExchangeRow* At(std::int64_t position);
   // The position of exchange `id`, nullopt when the selection does not take it.
   std::optional<std::int64_t> PositionOf(std::int64_t id);
-  const ExchangeSelection& Selection() const { return selection_; }
 
   // How many pages were read from the file, for the tests of the paging.
   int PagesRead() const { return pagesRead_; }
 
  private:
-  using Page = std::pair<std::int64_t, std::vector<ExchangeEntry>>;  // its number, its rows
+  using Page = std::pair<std::int64_t, std::vector<ExchangeRow>>;  // its number, its rows
   const Page* Cached(std::int64_t page);
-  std::vector<ExchangeEntry> Read(std::int64_t page);
+  std::vector<ExchangeRow> Read(std::int64_t page);
 
   HistoryPages& pages_;
-  ExchangeSelection selection_;
+  ExchangeFilter selection_;
   std::int64_t size_ = 0;
   // Without a filter, ids that run without a gap give a row's id from its position at once.
   bool contiguous_ = false;

@@ -10,34 +10,10 @@
 
 namespace {
 
-constexpr std::array<const char*, 5> kOutcomes = {"frame", "timeout", "port-gone", "superseded", "ended"};
-
 struct Finalize {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
-
-// The WHERE clause of a selection, its parameters in the order they appear, then `extra`.
-std::string WhereClause(const ExchangeSelection& selection) {
-  std::string where =
-      " WHERE 1" + InClause("sensor", selection.sensors.size()) + InClause("outcome", selection.outcomes.size());
-  if (selection.sinceNs) where += " AND requested_ns >= ?";
-  if (selection.untilNs) where += " AND requested_ns < ?";
-  if (selection.newestId) where += " AND id <= ?";
-  return where;
-}
-
-// Binds the selection's parameters from 1 on; returns the next free index.
-int BindSelection(sqlite3_stmt* statement, const ExchangeSelection& selection) {
-  int index = 1;
-  for (const char sensor : selection.sensors) sqlite3_bind_text(statement, index++, &sensor, 1, SQLITE_TRANSIENT);
-  for (const std::string& outcome : selection.outcomes)
-    sqlite3_bind_text(statement, index++, outcome.data(), static_cast<int>(outcome.size()), SQLITE_STATIC);
-  if (selection.sinceNs) sqlite3_bind_int64(statement, index++, *selection.sinceNs);
-  if (selection.untilNs) sqlite3_bind_int64(statement, index++, *selection.untilNs);
-  if (selection.newestId) sqlite3_bind_int64(statement, index++, *selection.newestId);
-  return index;
-}
 
 std::span<const std::uint8_t> BlobOf(sqlite3_stmt* statement, int column) {
   const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
@@ -45,7 +21,7 @@ std::span<const std::uint8_t> BlobOf(sqlite3_stmt* statement, int column) {
                : std::span<const std::uint8_t>();
 }
 
-ExchangeEntry EntryOf(sqlite3_stmt* statement) { return EntryOf(ExchangeAt(statement)); }
+ExchangeRow OwnedRow(sqlite3_stmt* statement) { return OwnedRow(ExchangeAt(statement)); }
 
 }  // namespace
 
@@ -73,15 +49,15 @@ std::optional<std::int64_t> HistoryPages::OldestId() {
   return sqlite3_column_int64(raw, 0);
 }
 
-std::int64_t HistoryPages::Count(const ExchangeSelection& selection) {
-  const std::string sql = "SELECT count(*) FROM exchanges" + WhereClause(selection);
+std::int64_t HistoryPages::Count(const ExchangeFilter& selection) {
+  const std::string sql = "SELECT count(*) FROM exchanges" + FilterClause(selection);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
     error_ = sqlite3_errmsg(db_);
     return 0;
   }
   Statement statement(raw);
-  BindSelection(raw, selection);
+  BindFilter(raw, selection);
   if (sqlite3_step(raw) != SQLITE_ROW) {
     error_ = sqlite3_errmsg(db_);
     return 0;
@@ -89,15 +65,15 @@ std::int64_t HistoryPages::Count(const ExchangeSelection& selection) {
   return sqlite3_column_int64(raw, 0);
 }
 
-std::int64_t HistoryPages::CountNewerThan(const ExchangeSelection& selection, std::int64_t id) {
-  const std::string sql = "SELECT count(*) FROM exchanges" + WhereClause(selection) + " AND id > ?";
+std::int64_t HistoryPages::CountNewerThan(const ExchangeFilter& selection, std::int64_t id) {
+  const std::string sql = "SELECT count(*) FROM exchanges" + FilterClause(selection) + " AND id > ?";
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
     error_ = sqlite3_errmsg(db_);
     return 0;
   }
   Statement statement(raw);
-  sqlite3_bind_int64(raw, BindSelection(raw, selection), id);
+  sqlite3_bind_int64(raw, BindFilter(raw, selection), id);
   if (sqlite3_step(raw) != SQLITE_ROW) {
     error_ = sqlite3_errmsg(db_);
     return 0;
@@ -105,26 +81,26 @@ std::int64_t HistoryPages::CountNewerThan(const ExchangeSelection& selection, st
   return sqlite3_column_int64(raw, 0);
 }
 
-std::vector<ExchangeEntry> HistoryPages::Rows(const std::string& sql, const ExchangeSelection& selection,
-                                              const std::vector<std::int64_t>& extra) {
-  std::vector<ExchangeEntry> rows;
+std::vector<ExchangeRow> HistoryPages::Rows(const std::string& sql, const ExchangeFilter& selection,
+                                            const std::vector<std::int64_t>& extra) {
+  std::vector<ExchangeRow> rows;
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
     error_ = sqlite3_errmsg(db_);
     return rows;
   }
   Statement statement(raw);
-  int index = BindSelection(raw, selection);
+  int index = BindFilter(raw, selection);
   for (const std::int64_t value : extra) sqlite3_bind_int64(raw, index++, value);
   int stepped = 0;
-  while ((stepped = sqlite3_step(raw)) == SQLITE_ROW) rows.push_back(EntryOf(raw));
+  while ((stepped = sqlite3_step(raw)) == SQLITE_ROW) rows.push_back(OwnedRow(raw));
   if (stepped != SQLITE_DONE) error_ = sqlite3_errmsg(db_);
   return rows;
 }
 
-std::vector<ExchangeEntry> HistoryPages::Older(const ExchangeSelection& selection, std::optional<std::int64_t> belowId,
-                                               int limit) {
-  std::string sql = kExchangeColumns + WhereClause(selection);
+std::vector<ExchangeRow> HistoryPages::Older(const ExchangeFilter& selection, std::optional<std::int64_t> belowId,
+                                             int limit) {
+  std::string sql = kExchangeColumns + FilterClause(selection);
   std::vector<std::int64_t> extra;
   if (belowId) {
     sql += " AND id < ?";
@@ -135,33 +111,33 @@ std::vector<ExchangeEntry> HistoryPages::Older(const ExchangeSelection& selectio
   return Rows(sql, selection, extra);
 }
 
-std::vector<ExchangeEntry> HistoryPages::Newer(const ExchangeSelection& selection, std::int64_t aboveId, int limit) {
-  const std::string sql = kExchangeColumns + WhereClause(selection) + " AND id > ? ORDER BY id ASC LIMIT ?";
+std::vector<ExchangeRow> HistoryPages::Newer(const ExchangeFilter& selection, std::int64_t aboveId, int limit) {
+  const std::string sql = kExchangeColumns + FilterClause(selection) + " AND id > ? ORDER BY id ASC LIMIT ?";
   auto rows = Rows(sql, selection, {aboveId, limit});
   std::reverse(rows.begin(), rows.end());
   return rows;
 }
 
-std::vector<ExchangeEntry> HistoryPages::FromPosition(const ExchangeSelection& selection, std::int64_t position,
-                                                      std::int64_t total, int limit) {
+std::vector<ExchangeRow> HistoryPages::FromPosition(const ExchangeFilter& selection, std::int64_t position,
+                                                    std::int64_t total, int limit) {
   position = std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(total, 0));
   const std::int64_t end = std::min<std::int64_t>(position + limit, total);
   if (end <= position) return {};
   // SQLite steps over an OFFSET row by row: counting from the nearer end halves the worst jump.
   if (position <= total - end) {
-    return Rows(kExchangeColumns + WhereClause(selection) + " ORDER BY id DESC LIMIT ? OFFSET ?", selection,
+    return Rows(kExchangeColumns + FilterClause(selection) + " ORDER BY id DESC LIMIT ? OFFSET ?", selection,
                 {end - position, position});
   }
-  auto rows = Rows(kExchangeColumns + WhereClause(selection) + " ORDER BY id ASC LIMIT ? OFFSET ?", selection,
+  auto rows = Rows(kExchangeColumns + FilterClause(selection) + " ORDER BY id ASC LIMIT ? OFFSET ?", selection,
                    {end - position, total - end});
   std::reverse(rows.begin(), rows.end());
   return rows;
 }
 
 bool HistoryPages::ForEachFrame(
-    const ExchangeSelection& selection,
+    const ExchangeFilter& selection,
     const std::function<bool(std::int64_t, std::int64_t, char, std::span<const std::uint8_t>)>& take) {
-  const std::string sql = "SELECT id, requested_ns, sensor, frame FROM exchanges" + WhereClause(selection) +
+  const std::string sql = "SELECT id, requested_ns, sensor, frame FROM exchanges" + FilterClause(selection) +
                           " AND frame IS NOT NULL ORDER BY requested_ns, id";
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
@@ -169,7 +145,7 @@ bool HistoryPages::ForEachFrame(
     return false;
   }
   Statement statement(raw);
-  BindSelection(raw, selection);
+  BindFilter(raw, selection);
   int stepped = 0;
   while ((stepped = sqlite3_step(raw)) == SQLITE_ROW) {
     const auto* sensor = sqlite3_column_text(raw, 2);
@@ -183,5 +159,3 @@ bool HistoryPages::ForEachFrame(
   }
   return true;
 }
-
-std::span<const char* const> ExchangeOutcomes() { return kOutcomes; }

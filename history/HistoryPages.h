@@ -14,19 +14,6 @@
 #include "history/HistoryQueries.h"
 #include "history/Sqlite.h"
 
-// What the view shows. Every part left empty takes every row.
-struct ExchangeSelection {
-  std::string sensors;                  // the sensors' characters, '0'..'9', 'A'..'T'
-  std::vector<std::string> outcomes;    // `frame`, `timeout`, `port-gone`, ...
-  std::optional<std::int64_t> sinceNs;  // requested at or after
-  std::optional<std::int64_t> untilNs;  // requested before
-  // The newest id the view takes, fixed when it opens, so that rows written meanwhile do not
-  // move the ones it shows.
-  std::optional<std::int64_t> newestId;
-
-  bool TakesEveryRow() const { return sensors.empty() && outcomes.empty() && !sinceNs && !untilNs; }
-};
-
 class HistoryPages {
  public:
   // Opens the history at `path` read-only, waiting for a writer's lock as every reader does.
@@ -40,23 +27,23 @@ class HistoryPages {
   std::optional<std::int64_t> NewestId();
   std::optional<std::int64_t> OldestId();
   // How many exchanges `selection` takes.
-  std::int64_t Count(const ExchangeSelection& selection);
+  std::int64_t Count(const ExchangeFilter& selection);
   // How many exchanges `selection` takes that are newer than `id`: the position of `id` in
   // the view, when the selection takes it.
-  std::int64_t CountNewerThan(const ExchangeSelection& selection, std::int64_t id);
+  std::int64_t CountNewerThan(const ExchangeFilter& selection, std::int64_t id);
 
   // Up to `limit` rows with ids below `belowId` (nullopt: from the newest), newest first.
-  std::vector<ExchangeEntry> Older(const ExchangeSelection& selection, std::optional<std::int64_t> belowId, int limit);
+  std::vector<ExchangeRow> Older(const ExchangeFilter& selection, std::optional<std::int64_t> belowId, int limit);
   // Up to `limit` rows with ids above `aboveId`, the nearest first, returned newest first.
-  std::vector<ExchangeEntry> Newer(const ExchangeSelection& selection, std::int64_t aboveId, int limit);
+  std::vector<ExchangeRow> Newer(const ExchangeFilter& selection, std::int64_t aboveId, int limit);
   // Up to `limit` rows from position `position` (0: the newest) on, newest first; from the
   // nearer end of the `total` rows the selection takes, for a jump with nothing near it read.
-  std::vector<ExchangeEntry> FromPosition(const ExchangeSelection& selection, std::int64_t position, std::int64_t total,
-                                          int limit);
+  std::vector<ExchangeRow> FromPosition(const ExchangeFilter& selection, std::int64_t position, std::int64_t total,
+                                        int limit);
 
   // Every stored frame `selection` takes (only rows with a frame), oldest first: its id,
   // request time, sensor and bytes (valid during the call). `take` returns false to stop.
-  bool ForEachFrame(const ExchangeSelection& selection,
+  bool ForEachFrame(const ExchangeFilter& selection,
                     const std::function<bool(std::int64_t id, std::int64_t requestedNs, char sensor,
                                              std::span<const std::uint8_t> frame)>& take);
 
@@ -65,13 +52,10 @@ class HistoryPages {
 
  private:
   explicit HistoryPages(SqliteConnection connection) : connection_(std::move(connection)), db_(connection_.get()) {}
-  std::vector<ExchangeEntry> Rows(const std::string& sql, const ExchangeSelection& selection,
-                                  const std::vector<std::int64_t>& extra);
+  std::vector<ExchangeRow> Rows(const std::string& sql, const ExchangeFilter& selection,
+                                const std::vector<std::int64_t>& extra);
 
   SqliteConnection connection_;
   sqlite3* db_;
   std::string error_;
 };
-
-// The words of one outcome the view's filter offers, in the order it lists them.
-std::span<const char* const> ExchangeOutcomes();

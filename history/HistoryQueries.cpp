@@ -7,7 +7,7 @@ std::string InClause(std::string_view column, std::size_t count) {
   return clause + ")";
 }
 
-ExchangeRow ExchangeAt(sqlite3_stmt* statement) {
+ExchangeRowView ExchangeAt(sqlite3_stmt* statement) {
   const auto text = [statement](int column) {
     const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return chars ? std::string_view(chars, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
@@ -17,7 +17,7 @@ ExchangeRow ExchangeAt(sqlite3_stmt* statement) {
     if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
     return sqlite3_column_int64(statement, column);
   };
-  ExchangeRow row;
+  ExchangeRowView row;
   row.id = sqlite3_column_int64(statement, 0);
   row.requestedNs = sqlite3_column_int64(statement, 1);
   row.storedNs = optionalInteger(2);
@@ -32,8 +32,8 @@ ExchangeRow ExchangeAt(sqlite3_stmt* statement) {
   return row;
 }
 
-ExchangeEntry EntryOf(const ExchangeRow& row) {
-  ExchangeEntry entry;
+ExchangeRow OwnedRow(const ExchangeRowView& row) {
+  ExchangeRow entry;
   entry.id = row.id;
   entry.requestedNs = row.requestedNs;
   entry.storedNs = row.storedNs;
@@ -74,23 +74,36 @@ bool ForEachSweep(SqliteConnection& db, const std::function<bool(const SweepRow&
   return true;
 }
 
+std::string FilterClause(const ExchangeFilter& filter) {
+  std::string where =
+      " WHERE 1" + InClause("sensor", filter.sensors.size()) + InClause("outcome", filter.outcomes.size());
+  if (filter.sinceNs) where += " AND requested_ns >= ?";
+  if (filter.untilNs) where += " AND requested_ns < ?";
+  if (filter.newestId) where += " AND id <= ?";
+  if (filter.sweep) where += " AND sweep = ?";
+  return where;
+}
+
+int BindFilter(sqlite3_stmt* statement, const ExchangeFilter& filter) {
+  int index = 1;
+  for (const char& sensor : filter.sensors) sqlite3_bind_text(statement, index++, &sensor, 1, SQLITE_STATIC);
+  for (const std::string& outcome : filter.outcomes)
+    sqlite3_bind_text(statement, index++, outcome.data(), static_cast<int>(outcome.size()), SQLITE_STATIC);
+  if (filter.sinceNs) sqlite3_bind_int64(statement, index++, *filter.sinceNs);
+  if (filter.untilNs) sqlite3_bind_int64(statement, index++, *filter.untilNs);
+  if (filter.newestId) sqlite3_bind_int64(statement, index++, *filter.newestId);
+  if (filter.sweep) sqlite3_bind_int64(statement, index++, *filter.sweep);
+  return index;
+}
+
 bool ForEachExchange(SqliteConnection& db, const ExchangeFilter& filter,
-                     const std::function<bool(const ExchangeRow&)>& take, std::string* reason) {
-  std::string sql = std::string(kExchangeColumns) + " WHERE 1" + InClause("sensor", filter.sensors.size());
-  if (filter.sweep) sql += " AND sweep = :sweep";
-  if (filter.sinceNs) sql += " AND requested_ns >= :since";
-  if (filter.untilNs) sql += " AND requested_ns < :until";
-  sql += " ORDER BY requested_ns, id";
-  SqliteStatement query(db, sql);
+                     const std::function<bool(const ExchangeRowView&)>& take, std::string* reason) {
+  SqliteStatement query(db, std::string(kExchangeColumns) + FilterClause(filter) + " ORDER BY requested_ns, id");
   if (!query) {
     *reason = db.LastError();
     return false;
   }
-  int index = 1;
-  for (const std::string& sensor : filter.sensors) query.BindText(index++, sensor);
-  if (filter.sweep) query.BindInteger(sqlite3_bind_parameter_index(query.get(), ":sweep"), *filter.sweep);
-  if (filter.sinceNs) query.BindInteger(sqlite3_bind_parameter_index(query.get(), ":since"), *filter.sinceNs);
-  if (filter.untilNs) query.BindInteger(sqlite3_bind_parameter_index(query.get(), ":until"), *filter.untilNs);
+  BindFilter(query.get(), filter);
   int result = 0;
   while ((result = query.Step()) == SQLITE_ROW)
     if (!take(ExchangeAt(query.get()))) return true;

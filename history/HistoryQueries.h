@@ -23,7 +23,9 @@ struct SweepRow {
 // Every sweep, oldest first. False (and the reason) when the history cannot be read.
 bool ForEachSweep(SqliteConnection& db, const std::function<bool(const SweepRow&)>& take, std::string* reason);
 
-struct ExchangeRow {
+// An exchange read back (ExchangeRecord is what was handed to the writer), its texts and bytes
+// borrowed from the statement that read it.
+struct ExchangeRowView {
   std::int64_t id = 0;
   std::int64_t requestedNs = 0;
   std::optional<std::int64_t> storedNs;
@@ -36,9 +38,9 @@ struct ExchangeRow {
   std::span<const std::uint8_t> frame;
 };
 
-// An exchange that owns its texts and bytes: kept past the statement that read it (the view's
-// pages, the lab's batches).
-struct ExchangeEntry {
+// The same exchange owning its texts and bytes: kept past the statement that read it (the
+// view's pages, the lab's batches).
+struct ExchangeRow {
   std::int64_t id = 0;
   std::int64_t requestedNs = 0;
   std::optional<std::int64_t> storedNs;
@@ -51,7 +53,7 @@ struct ExchangeEntry {
   std::vector<std::uint8_t> frame;  // the length byte first; empty unless a frame was stored
 };
 
-ExchangeEntry EntryOf(const ExchangeRow& row);
+ExchangeRow OwnedRow(const ExchangeRowView& row);
 
 // The columns of an exchange as every reader selects them, in the order ExchangeAt reads them.
 constexpr const char* kExchangeColumns =
@@ -63,19 +65,34 @@ std::string InClause(std::string_view column, std::size_t count);
 
 // The exchange on the current row of `statement`, whose columns begin as kExchangeColumns
 // lists them. Its texts and bytes are valid until the statement steps on.
-ExchangeRow ExchangeAt(sqlite3_stmt* statement);
+ExchangeRowView ExchangeAt(sqlite3_stmt* statement);
 
+// Which exchanges a reader takes: the command line's export, the window's view, its trend.
+// Every part left empty takes every row.
 struct ExchangeFilter {
-  std::vector<std::string> sensors;  // empty: every sensor
-  std::optional<std::int64_t> sweep;
+  std::string sensors;                  // the sensors' characters, '0'..'9', 'A'..'T'
+  std::vector<std::string> outcomes;    // `frame`, `timeout`, `port-gone`, ...
   std::optional<std::int64_t> sinceNs;  // requested at or after
   std::optional<std::int64_t> untilNs;  // requested before
+  // The newest id the view takes, fixed when it opens, so that rows written meanwhile do not
+  // move the ones it shows.
+  std::optional<std::int64_t> newestId;
+  std::optional<std::int64_t> sweep;
+
+  bool TakesEveryRow() const { return sensors.empty() && outcomes.empty() && !sinceNs && !untilNs && !sweep; }
 };
+
+// " WHERE ..." for the rows `filter` takes, with a parameter for each of its values in the
+// order BindFilter binds them.
+std::string FilterClause(const ExchangeFilter& filter);
+// Binds the filter's parameters from 1 on; returns the next free index. `filter` must outlive
+// the statement's next step.
+int BindFilter(sqlite3_stmt* statement, const ExchangeFilter& filter);
 
 // The exchanges `filter` takes, oldest first (by request time, then id); `take` returns false
 // to stop. The row's texts and bytes are valid only during the call.
 bool ForEachExchange(SqliteConnection& db, const ExchangeFilter& filter,
-                     const std::function<bool(const ExchangeRow&)>& take, std::string* reason);
+                     const std::function<bool(const ExchangeRowView&)>& take, std::string* reason);
 
 // One sweep: its outcome (empty while it runs; nullopt when there is no such sweep) and its
 // stored frames in the order they were stored, each with its sensor.

@@ -5,10 +5,9 @@
 
 #include "history/HistoryTime.h"
 #include "history/HistoryWriter.h"
+#include "vocabulary/Sensor.h"
 
 namespace {
-
-char SensorCharacter(int sensor) { return static_cast<char>(sensor < 10 ? '0' + sensor : 'A' + (sensor - 10)); }
 
 const Clock& SteadyClock() {
   static RealClock clock;
@@ -65,7 +64,7 @@ void HistoryRecorder::Requested(int sensor, Trigger trigger, const PortOfRequest
   pending_.storedNs = 0;
   pending_.port = port.number;
   pending_.device = KeepDevice(port.device);
-  pending_.sensor = SensorCharacter(sensor);
+  pending_.sensor = SensorChar(sensor);
   pending_.trigger = trigger;
   wait_ = Wait::Waiting;
 }

@@ -10,14 +10,7 @@
 #include <string>
 #include <variant>
 
-enum class Trigger : std::uint8_t { Button, Key, Sweep, Mqtt };
-enum class ExchangeOutcome : std::uint8_t { Frame, Timeout, PortGone, Superseded, Ended };
-enum class SweepOutcome : std::uint8_t { Complete, NoAnswer, Cut, WriteFailed };
-
-// The words the history keeps for each, as the rows hold them.
-const char* TriggerText(Trigger trigger);
-const char* OutcomeText(ExchangeOutcome outcome);
-const char* OutcomeText(SweepOutcome outcome);
+#include "vocabulary/Words.h"
 
 // The port a request went to: COM<number> (0: no port was open) and the device that name
 // stood for.

@@ -9,6 +9,8 @@
 #include "history/HistoryTime.h"
 #include "history/LeftOpen.h"
 #include "history/SizeLimit.h"
+#include "vocabulary/ComName.h"
+#include "vocabulary/Sensor.h"
 
 namespace {
 
@@ -19,18 +21,12 @@ std::int64_t SteadyNs() {
       .count();
 }
 
-const char kSensorTexts[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-std::string_view SensorText(char sensor) {
-  for (const char& c : std::string_view(kSensorTexts)) {
-    if (c == sensor) return std::string_view(&c, 1);
-  }
-  return "?";
-}
-
-const char* PortText(std::uint8_t number) {
-  static constexpr const char* kNames[] = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"};
-  return number >= 1 && number <= 8 ? kNames[number - 1] : nullptr;
+// COM<number>, or NULL for 0: no port was open.
+void BindPort(SqliteStatement& statement, int index, std::uint8_t number) {
+  if (const auto name = ComName::FromNumber(number))
+    statement.BindText(index, name->TextView());
+  else
+    statement.BindNull(index);
 }
 
 void BindOptionalText(SqliteStatement& statement, int index, const char* text) {
@@ -287,7 +283,7 @@ bool HistoryWriter::Apply(HistoryRecord& record) {
       s.BindInteger(2, sweep->second);
     else
       s.BindNull(2);
-    BindOptionalText(s, 3, PortText(exchange->port));
+    BindPort(s, 3, exchange->port);
     BindOptionalText(s, 4, exchange->device ? exchange->device->c_str() : nullptr);
     s.BindText(5, SensorText(exchange->sensor));
     s.BindText(6, TriggerText(exchange->trigger));
@@ -305,7 +301,7 @@ bool HistoryWriter::Apply(HistoryRecord& record) {
   if (auto* start = std::get_if<SweepStartRecord>(&record)) {
     SqliteStatement& s = insertSweep_;
     s.BindInteger(1, session_);
-    BindOptionalText(s, 2, PortText(start->port));
+    BindPort(s, 2, start->port);
     s.BindInteger(3, start->startedNs);
     const bool done = s.Step() == SQLITE_DONE;
     s.Reset();

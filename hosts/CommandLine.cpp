@@ -7,8 +7,8 @@
 #include "history/SizeLimit.h"
 #include "platform/process/ArgumentParser.h"
 #include "platform/process/TerminalText.h"
-#include "platform/serial/ComName.h"
 #include "schedule/SweepSchedule.h"
+#include "vocabulary/ComName.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A build without Qt has no window to show.
 #include <iostream>
 
-#include "hosts/WindowEntry.h"
+#include "hosts/qt/WindowEntry.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include "lab/LabMessages.h"
 
-#include <cstdio>
-#include <ctime>
-
 #include <nlohmann/json.hpp>
+
+#include "vocabulary/ComName.h"
+#include "vocabulary/Sensor.h"
+#include "vocabulary/TimeText.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ std::string Compact(const nlohmann::ordered_json& payload) {
 }
 
 nlohmann::json TimeOrNull(const std::optional<std::int64_t>& ns) {
-  return ns ? nlohmann::json(UtcMilliseconds(*ns)) : nlohmann::json(nullptr);
+  return ns ? nlohmann::json(UtcText(*ns)) : nlohmann::json(nullptr);
 }
 
 std::string LowerHex(const std::vector<std::uint8_t>& bytes) {
@@ -27,30 +28,7 @@ std::string LowerHex(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-// The sensor a request's character names ('0'..'9', 'A'..'T': 0..29), or -1.
-int SensorOfRequest(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'T') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
-
-std::string UtcMilliseconds(std::int64_t ns) {
-  std::int64_t seconds = ns / 1'000'000'000;
-  std::int64_t rest = ns % 1'000'000'000;
-  if (rest < 0) {
-    rest += 1'000'000'000;
-    --seconds;
-  }
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(rest / 1'000'000));
-  return text;
-}
 
 std::string StatusTopic(const std::string& bench) { return "velnor/" + bench + "/status"; }
 std::string ExchangeTopic(const std::string& bench, const std::string& port) {
@@ -61,11 +39,11 @@ std::string SweepTopic(const std::string& bench, const std::string& port) {
 }
 std::string RequestFilter(const std::string& bench) { return "velnor/" + bench + "/+/request"; }
 
-std::string ExchangePayload(const ExchangeEntry& row) {
+std::string ExchangePayload(const ExchangeRow& row) {
   // Keys in the order the contract lists them.
   nlohmann::ordered_json payload;
   payload["id"] = row.id;
-  payload["requested"] = UtcMilliseconds(row.requestedNs);
+  payload["requested"] = UtcText(row.requestedNs);
   payload["stored"] = TimeOrNull(row.storedNs);
   payload["device"] = row.device;
   payload["sensor"] = std::string(1, row.sensor);
@@ -79,7 +57,7 @@ std::string ExchangePayload(const ExchangeEntry& row) {
 std::string SweepPayload(const LabSweep& row) {
   nlohmann::ordered_json payload;
   payload["id"] = row.id;
-  payload["started"] = UtcMilliseconds(row.startedNs);
+  payload["started"] = UtcText(row.startedNs);
   payload["ended"] = TimeOrNull(row.endedNs);
   payload["outcome"] = row.outcome;
   payload["frames"] = row.frames;
@@ -87,17 +65,17 @@ std::string SweepPayload(const LabSweep& row) {
 }
 
 std::optional<LabRequest> ParseRequest(const std::string& bench, const std::string& topic, const std::string& payload) {
-  const std::string prefix = "velnor/" + bench + "/COM";
+  const std::string prefix = "velnor/" + bench + "/";
   const std::string suffix = "/request";
-  if (topic.size() != prefix.size() + 1 + suffix.size() || !topic.starts_with(prefix) || !topic.ends_with(suffix))
+  if (topic.size() <= prefix.size() + suffix.size() || !topic.starts_with(prefix) || !topic.ends_with(suffix))
     return std::nullopt;
-  const char n = topic[prefix.size()];
-  if (n < '1' || n > '8') return std::nullopt;
+  const auto port =
+      ComName::Parse(std::string_view(topic).substr(prefix.size(), topic.size() - prefix.size() - suffix.size()));
+  if (!port) return std::nullopt;
   LabRequest request;
-  request.port = n - '0';
+  request.port = port->Number();
   if (payload == "sweep") return request;
-  if (payload.size() != 1) return std::nullopt;
-  const int sensor = SensorOfRequest(payload[0]);
+  const int sensor = SensorFromText(payload);
   if (sensor < 0) return std::nullopt;
   request.sensor = sensor;
   return request;

@@ -19,16 +19,13 @@ struct LabSweep {
   std::int64_t frames = 0;
 };
 
-// Nanoseconds since the epoch as `2026-12-12T14:03:00.120Z` (UTC, milliseconds truncated).
-std::string UtcMilliseconds(std::int64_t ns);
-
 std::string StatusTopic(const std::string& bench);
 std::string ExchangeTopic(const std::string& bench, const std::string& port);
 std::string SweepTopic(const std::string& bench, const std::string& port);
 // The filter that takes the requests of every port of the bench.
 std::string RequestFilter(const std::string& bench);
 
-std::string ExchangePayload(const ExchangeEntry& row);
+std::string ExchangePayload(const ExchangeRow& row);
 std::string SweepPayload(const LabSweep& row);
 
 inline constexpr const char* kOnline = "online";

@@ -147,7 +147,7 @@ LabOutbox::Batch LabOutbox::Ready(const Marks& after, std::size_t limit) {
         exchangesCaughtUp = false;
         break;
       }
-      batch.exchanges.push_back(EntryOf(ExchangeAt(exchanges_)));
+      batch.exchanges.push_back(OwnedRow(ExchangeAt(exchanges_)));
       lastExchange = batch.exchanges.back().id;
     }
   }

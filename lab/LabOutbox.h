@@ -26,7 +26,7 @@ class LabOutbox {
     bool operator==(const Marks&) const = default;
   };
   struct Batch {
-    std::vector<ExchangeEntry> exchanges;
+    std::vector<ExchangeRow> exchanges;
     std::vector<LabSweep> sweeps;
     std::int64_t runningSweep = 0;  // the first sweep after them that has no outcome yet, or 0
   };

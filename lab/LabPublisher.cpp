@@ -140,7 +140,7 @@ void LabPublisher::SendReady() {
     (sweep ? sent_.sweep : sent_.exchange) = id;
     return true;
   };
-  for (const ExchangeEntry& row : batch.exchanges) {
+  for (const ExchangeRow& row : batch.exchanges) {
     if (!hand(false, row.id, ExchangeTopic(settings_.bench, row.port), ExchangePayload(row))) {
       moreReady_ = true;  // refused for now: the rest goes in order, later
       return;

@@ -7,6 +7,7 @@
 #include "history/HistoryTime.h"
 #include "platform/window/Runtime.h"
 #include "platform/window/Wnd.h"
+#include "vocabulary/TimeText.h"
 
 std::optional<std::chrono::seconds> ParseRepeatInterval(const std::string& text) {
   if (text.empty()) return std::nullopt;

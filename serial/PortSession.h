@@ -16,10 +16,10 @@
 #include <sys/types.h>
 
 #include "platform/process/Clock.h"
-#include "platform/serial/ComName.h"
 #include "platform/serial/DeviceWatch.h"
 #include "platform/serial/SerialPort.h"
 #include "serial/ReceiveWorker.h"
+#include "vocabulary/ComName.h"
 
 class CMainDlg;
 

@@ -83,7 +83,7 @@ void BM_HistoryViewScrollsToTheEnd(benchmark::State& state) {
     benchmark::DoNotOptimize(shown.constBits());
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  const ExchangeEntry* last = window.Model()->Entry(window.Model()->rowCount() - 1);
+  const ExchangeRow* last = window.Model()->Entry(window.Model()->rowCount() - 1);
   if (!last || last->id != 1) state.SkipWithError("the last row is not the oldest exchange");
 }
 BENCHMARK(BM_HistoryViewScrollsToTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

@@ -3,9 +3,10 @@
 #include <charconv>
 #include <string_view>
 
-#include "app/Sensors.h"
 #include "history/HistoryTime.h"
 #include "platform/process/ArgumentParser.h"
+#include "vocabulary/Sensor.h"
+#include "vocabulary/TimeText.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ std::vector<ArgumentOption> ExportOptions(HistoryArguments& into) {
       {"--sensor", "S", "",
        Expecting("--sensor", "0..9 or A..T",
                  [&filter](const std::string& value) {
-                   if (value.size() != 1 || SensorFromChar(value[0]) < 0) return false;
-                   filter.sensors.push_back(value);
+                   if (SensorFromText(value) < 0) return false;
+                   filter.sensors += value;
                    return true;
                  })},
       {"--sweep", "N", "",

@@ -8,8 +8,8 @@
 #include "history/HistoryQueries.h"
 #include "history/SweepWhole.h"
 #include "history/command/HistoryArguments.h"
+#include "history/command/HistoryLines.h"
 #include "history/command/HistoryOutput.h"
-#include "history/command/HistoryRows.h"
 #include "platform/process/Format.h"
 #include "reports/SensorBlock.h"
 
@@ -65,7 +65,7 @@ int Export(SqliteConnection& db, const HistoryArguments& arguments, const Teller
   HistoryOutput output(arguments.file);
   if (!output.Ready()) return tell.Says(CannotWrite(arguments.file, output), kOutputLost);
   output.Write(ExchangeCsvHeader());
-  return WriteRows<ExchangeRow>(
+  return WriteRows<ExchangeRowView>(
       output,
       [&](const auto& take, std::string* reason) { return ForEachExchange(db, arguments.filter, take, reason); },
       AppendExchangeCsv, &arguments.file, tell);

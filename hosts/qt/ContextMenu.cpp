@@ -9,7 +9,7 @@
 
 #include "app/MainDlg.h"
 #include "display/CompareOverlay.h"
-#include "hosts/LabSession.h"
+#include "hosts/lab/LabSession.h"
 #include "hosts/qt/HistoryWindow.h"
 #include "hosts/qt/RepeatSweepDialog.h"
 #include "lab/Lab.h"

@@ -1,5 +1,5 @@
 // The working directory of a start from the desktop's applications menu.
-#include "hosts/WindowEntry.h"
+#include "hosts/qt/WindowEntry.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,7 @@
 #include "hosts/qt/HistoryFields.h"
 
-#include <QDateTime>
-
-#include "app/Sensors.h"
+#include "vocabulary/Sensor.h"
+#include "vocabulary/TimeText.h"
 
 std::string SensorsIn(const QString& text) {
   std::string sensors;
@@ -16,10 +15,7 @@ std::string SensorsIn(const QString& text) {
 std::optional<std::int64_t> TimeIn(const QString& text, bool* valid) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
-  QDateTime time = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
-  if (!time.isValid()) {
-    *valid = false;
-    return std::nullopt;
-  }
-  return time.toMSecsSinceEpoch() * 1000000;
+  const auto time = ParseIsoTime(trimmed.toStdString());
+  if (!time) *valid = false;
+  return time;
 }

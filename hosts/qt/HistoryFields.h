@@ -11,7 +11,7 @@
 // spaces) between them ignored; each once, in the order typed.
 std::string SensorsIn(const QString& text);
 
-// An ISO 8601 date and time ("2026-12-12", "2026-12-12T14:03", with "Z" or an offset, or
-// local time without) in nanoseconds since the epoch; nullopt for an empty field; `valid`
-// false for anything else.
+// An ISO 8601 date and time, spelled as the command line takes it (ParseIsoTime), blanks
+// around it ignored, in nanoseconds since the epoch; nullopt for an empty field; `valid` false
+// for anything else.
 std::optional<std::int64_t> TimeIn(const QString& text, bool* valid);

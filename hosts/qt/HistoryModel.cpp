@@ -3,15 +3,13 @@
 #include <limits>
 
 #include <QDateTime>
-
 #include "hosts/qt/trend/FrameFigures.h"
+#include "vocabulary/TimeText.h"
 
 namespace {
 
 // Local time with milliseconds, as the operator reads a clock.
-QString LocalTimeText(std::int64_t ns) {
-  return QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString("yyyy-MM-dd HH:mm:ss.zzz");
-}
+QString LocalTimeText(std::int64_t ns) { return QString::fromStdString(LocalText(ns)); }
 
 }  // namespace
 
@@ -19,7 +17,7 @@ HistoryModel::HistoryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 HistoryModel::~HistoryModel() = default;
 
-void HistoryModel::Show(HistoryPages* pages, const ExchangeSelection& selection) {
+void HistoryModel::Show(HistoryPages* pages, const ExchangeFilter& selection) {
   beginResetModel();
   rows_ = pages ? std::make_unique<ExchangeRows>(*pages, selection) : nullptr;
   endResetModel();
@@ -33,7 +31,7 @@ int HistoryModel::rowCount(const QModelIndex& parent) const {
 
 int HistoryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 
-const ExchangeEntry* HistoryModel::Entry(int row) const { return rows_ ? rows_->At(row) : nullptr; }
+const ExchangeRow* HistoryModel::Entry(int row) const { return rows_ ? rows_->At(row) : nullptr; }
 
 std::optional<int> HistoryModel::RowOf(std::int64_t id) const {
   if (!rows_) return std::nullopt;
@@ -49,7 +47,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
   }
   if (role != Qt::DisplayRole) return {};
-  const ExchangeEntry* entry = Entry(index.row());
+  const ExchangeRow* entry = Entry(index.row());
   if (!entry) return {};
   switch (index.column()) {
     case Time:

@@ -18,7 +18,7 @@ class HistoryModel final : public QAbstractTableModel {
   ~HistoryModel() override;
 
   // Shows the rows `selection` takes in `pages` as they are now; null shows none.
-  void Show(HistoryPages* pages, const ExchangeSelection& selection);
+  void Show(HistoryPages* pages, const ExchangeFilter& selection);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -26,7 +26,7 @@ class HistoryModel final : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   // The exchange of row `row`, or nullptr; valid until the model is next asked for a row.
-  const ExchangeEntry* Entry(int row) const;
+  const ExchangeRow* Entry(int row) const;
   // The row of exchange `id`, nullopt when the selection does not take it.
   std::optional<int> RowOf(std::int64_t id) const;
 

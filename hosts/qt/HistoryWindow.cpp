@@ -4,7 +4,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,7 +13,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/Sensors.h"
 #include "history/HistoryFile.h"
 #include "history/HistoryOptions.h"
 #include "hosts/qt/FramePlot.h"
@@ -22,15 +20,18 @@
 #include "hosts/qt/HistoryModel.h"
 #include "hosts/qt/TrendPanel.h"
 #include "hosts/qt/TrendView.h"
+#include "vocabulary/Sensor.h"
+#include "vocabulary/TimeText.h"
+#include "vocabulary/Words.h"
 
 namespace {
 
 constexpr const char* kEveryOutcome = "Every outcome";
 
-QString FrameCaption(const ExchangeEntry& entry) {
+QString FrameCaption(const ExchangeRow& entry) {
   return QString("Sensor %1, %2, %3 samples")
       .arg(QChar(entry.sensor))
-      .arg(QDateTime::fromMSecsSinceEpoch(entry.requestedNs / 1000000).toString("yyyy-MM-dd HH:mm:ss.zzz"))
+      .arg(QString::fromStdString(LocalText(entry.requestedNs)))
       .arg(entry.frame.empty() ? 0 : entry.frame[0]);
 }
 
@@ -145,8 +146,8 @@ void HistoryWindow::Refresh() {
   ApplyTrend();
 }
 
-ExchangeSelection HistoryWindow::TypedSelection(bool* valid) {
-  ExchangeSelection selection;
+ExchangeFilter HistoryWindow::TypedSelection(bool* valid) {
+  ExchangeFilter selection;
   selection.sensors = SensorsIn(sensors_->text());
   if (outcome_->currentIndex() > 0) selection.outcomes.push_back(outcome_->currentText().toStdString());
   selection.sinceNs = TimeIn(since_->text(), valid);
@@ -157,7 +158,7 @@ ExchangeSelection HistoryWindow::TypedSelection(bool* valid) {
 void HistoryWindow::ApplyFilter() {
   if (!pages_) return;
   bool valid = true;
-  const ExchangeSelection selection = TypedSelection(&valid);
+  const ExchangeFilter selection = TypedSelection(&valid);
   model_->Show(pages_.get(), selection);
   plot_->SetFrame({}, {});
   compare_->setEnabled(false);
@@ -170,7 +171,7 @@ void HistoryWindow::ApplyFilter() {
 void HistoryWindow::ApplyTrend() {
   if (!pages_) return;
   bool valid = true;
-  ExchangeSelection selection = TypedSelection(&valid);
+  ExchangeFilter selection = TypedSelection(&valid);
   selection.sensors = trendPanel_->Sensors();
   selection.outcomes.clear();
   TrendSeries series;
@@ -190,7 +191,7 @@ bool HistoryWindow::SelectExchange(std::int64_t id) {
 
 void HistoryWindow::RowChosen() {
   const QModelIndex current = table_->selectionModel()->currentIndex();
-  const ExchangeEntry* entry = current.isValid() ? model_->Entry(current.row()) : nullptr;
+  const ExchangeRow* entry = current.isValid() ? model_->Entry(current.row()) : nullptr;
   if (!entry || entry->frame.empty()) {
     plot_->SetFrame(
         {}, entry ? QString("Exchange %1: %2, no frame").arg(entry->id).arg(QString::fromStdString(entry->outcome))
@@ -204,7 +205,7 @@ void HistoryWindow::RowChosen() {
 
 void HistoryWindow::CompareWithLatest() {
   const QModelIndex current = table_->selectionModel()->currentIndex();
-  const ExchangeEntry* entry = current.isValid() ? model_->Entry(current.row()) : nullptr;
+  const ExchangeRow* entry = current.isValid() ? model_->Entry(current.row()) : nullptr;
   if (!showOverlay_ || !entry || entry->frame.empty() || SensorFromChar(entry->sensor) < 0) return;
   showOverlay_(CompareOverlay{SensorFromChar(entry->sensor), entry->frame});
   overlayShown_ = true;

@@ -60,7 +60,7 @@ class HistoryWindow final : public QWidget {
 
  private:
   void RowChosen();
-  ExchangeSelection TypedSelection(bool* valid);
+  ExchangeFilter TypedSelection(bool* valid);
 
   std::string path_;
   ShowOverlay showOverlay_;

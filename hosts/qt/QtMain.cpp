@@ -1,5 +1,5 @@
 // The program in its window, on Qt.
-#include "hosts/WindowEntry.h"
+#include "hosts/qt/WindowEntry.h"
 
 #include <cstdint>
 #include <iostream>
@@ -10,7 +10,7 @@
 
 #include "ProgramIdentity.h"
 #include "app/MainApp.h"
-#include "hosts/LabSession.h"
+#include "hosts/lab/LabSession.h"
 #include "hosts/qt/DisplayProbe.h"
 #include "hosts/qt/QtHost.h"
 #include "hosts/qt/QtWindow.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/serial/ComName.h"
+#include "vocabulary/ComName.h"
 
 class ComNumberTable {
  public:

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial/ComName.h"
 #include "platform/serial/ComNumberTable.h"
 #include "platform/serial/SerialHostPorts.h"
+#include "vocabulary/ComName.h"
 
 class SerialPortNames {
  public:

@@ -48,7 +48,7 @@ class ExchangeRowsTest : public testing::Test {
     for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<std::int64_t>(i);
     std::shuffle(positions.begin(), positions.end(), std::mt19937(7));
     for (const std::int64_t position : positions) {
-      const ExchangeEntry* row = rows.At(position);
+      const ExchangeRow* row = rows.At(position);
       ASSERT_NE(row, nullptr) << position;
       EXPECT_EQ(row->id, ids[static_cast<std::size_t>(position)]) << position;
     }

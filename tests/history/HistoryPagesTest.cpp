@@ -34,7 +34,7 @@ class HistoryPagesTest : public testing::Test {
     ASSERT_TRUE(pages_) << reason;
   }
 
-  static std::vector<std::int64_t> Ids(const std::vector<ExchangeEntry>& rows) {
+  static std::vector<std::int64_t> Ids(const std::vector<ExchangeRow>& rows) {
     std::vector<std::int64_t> ids;
     for (const auto& row : rows) ids.push_back(row.id);
     return ids;
@@ -84,7 +84,7 @@ TEST_F(HistoryPagesTest, ARowDecodedAsItWasKept) {
 
 struct FilterCase {
   const char* name;
-  ExchangeSelection selection;
+  ExchangeFilter selection;
   std::vector<std::int64_t> ids;  // newest first
 };
 

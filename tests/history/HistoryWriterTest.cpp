@@ -23,6 +23,7 @@
 #include "history/SizeLimit.h"
 #include "platform/process/Clock.h"
 #include "schedule/SweepSchedule.h"
+#include "vocabulary/TimeText.h"
 
 namespace fs = std::filesystem;
 
@@ -101,7 +102,7 @@ TEST_F(HistoryFolder, ANewHistoryIsMarkedAndItsRequestsEndAsTheyEnded) {
   std::vector<std::string> rows;
   ASSERT_TRUE(ForEachExchange(
       *db, {},
-      [&](const ExchangeRow& row) {
+      [&](const ExchangeRowView& row) {
         rows.push_back(std::string(row.sensor) + " " + std::string(row.trigger) + " " + std::string(row.outcome) + " " +
                        std::string(row.port) + " " + std::to_string(row.frame.size()) + " " +
                        (row.sweep ? std::to_string(*row.sweep) : "-") + (row.storedNs ? " stored" : ""));
@@ -143,7 +144,7 @@ TEST_F(HistoryFolder, AFramesTimeIsItsRequestsPlusTheMonotonicTimeBetweenThem) {
   std::vector<std::int64_t> waits;
   ASSERT_TRUE(ForEachExchange(
       *db, {},
-      [&](const ExchangeRow& row) {
+      [&](const ExchangeRowView& row) {
         if (row.storedNs) waits.push_back(*row.storedNs - row.requestedNs);
         return true;
       },

@@ -2,20 +2,21 @@
 #include <gtest/gtest.h>
 
 #include "lab/LabMessages.h"
+#include "vocabulary/TimeText.h"
 
 namespace {
 
 constexpr std::int64_t kAt = 1'797'084'180'120'000'000;  // 2026-12-12T14:03:00.120Z
 
 TEST(LabMessages, TimesAreUtcWithMilliseconds) {
-  EXPECT_EQ(UtcMilliseconds(kAt), "2026-12-12T14:03:00.120Z");
-  EXPECT_EQ(UtcMilliseconds(kAt + 999'999), "2026-12-12T14:03:00.120Z");
-  EXPECT_EQ(UtcMilliseconds(0), "1970-01-01T00:00:00.000Z");
-  EXPECT_EQ(UtcMilliseconds(-1), "1969-12-31T23:59:59.999Z");
+  EXPECT_EQ(UtcText(kAt), "2026-12-12T14:03:00.120Z");
+  EXPECT_EQ(UtcText(kAt + 999'999), "2026-12-12T14:03:00.120Z");
+  EXPECT_EQ(UtcText(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(UtcText(-1), "1969-12-31T23:59:59.999Z");
 }
 
 TEST(LabMessages, AnExchangeAsTheContractWritesIt) {
-  ExchangeEntry row;
+  ExchangeRow row;
   row.id = 123;
   row.port = "COM1";
   row.device = "usb:0403:6001:A1B2";
@@ -34,7 +35,7 @@ TEST(LabMessages, AnExchangeAsTheContractWritesIt) {
 }
 
 TEST(LabMessages, WhatAnExchangeLacksIsNull) {
-  ExchangeEntry row;
+  ExchangeRow row;
   row.id = 9;
   row.port = "COM2";
   row.device = "tty:ttyS0";

@@ -2,21 +2,22 @@ cmake_minimum_required(VERSION 3.25)
 # Checks that every source file includes only what its room may use. The rooms, top to bottom;
 # a room includes itself and the rooms its row names, and a row names only rooms below it:
 set(rooms
-  "hosts                | hosts/headless hosts/qt lab history/command system hosts/qt/trend history vocabulary sim platform"
-  "hosts/headless       | lab system history vocabulary platform"
-  "hosts/qt             | lab system hosts/qt/trend history vocabulary platform"
-  "lab                  | history vocabulary platform"
-  "history/command      | reports history vocabulary platform"
-  "app acquisition serial reports display res schedule | system history vocabulary platform"
-  "hosts/qt/trend       | history vocabulary platform"
-  "history              | vocabulary platform"
-  "vocabulary           | "
-  "sim                  | platform"
-  "platform/window      | platform/drawing platform/serial platform/files platform/process"
-  "platform/drawing     | platform/serial platform/files platform/process"
-  "platform/serial      | platform/files platform/process"
-  "platform/files       | platform/process"
-  "platform/process     | ")
+  "hosts                | hosts/headless hosts/qt hosts/lab lab history/command system hosts/qt/trend history sim platform vocabulary"
+  "hosts/headless       | hosts/lab lab system history platform vocabulary"
+  "hosts/qt             | hosts/lab lab system hosts/qt/trend history platform vocabulary"
+  "hosts/lab            | lab system history platform vocabulary"
+  "lab                  | history platform vocabulary"
+  "history/command      | reports history platform vocabulary"
+  "app acquisition serial reports display res schedule | system history platform vocabulary"
+  "hosts/qt/trend       | history platform vocabulary"
+  "history              | platform vocabulary"
+  "sim                  | platform vocabulary"
+  "platform/window      | platform/drawing platform/serial platform/files platform/process vocabulary"
+  "platform/drawing     | platform/serial platform/files platform/process vocabulary"
+  "platform/serial      | platform/files platform/process vocabulary"
+  "platform/files       | platform/process vocabulary"
+  "platform/process     | vocabulary"
+  "vocabulary           | ")
 # Outside the rooms, and bound by none of them: the tests and the tools around the program.
 set(outside tests bench fuzz packaging)
 # Words that stand for several rooms in a row.
@@ -27,10 +28,7 @@ set(qt_allowed "^(hosts/qt|tests/qt|bench/qt)/")
 set(qt_refused "^hosts/qt/trend/")
 # Known includes that break a row, each to be mended where it lies: "FILE -> INCLUDED". One
 # that is mended must leave the list.
-set(known_breaks
-  "hosts/qt/DesktopStartFolder.cpp -> hosts/WindowEntry.h"
-  "hosts/qt/QtMain.cpp -> hosts/WindowEntry.h"
-  "hosts/qt/QtMain.cpp -> hosts/LabSession.h")
+set(known_breaks "")
 #   cmake -DROOT=DIR -P CheckIncludes.cmake
 # Lists every include that breaks a row (and a file whose folder has no row) and fails when
 # there is one.

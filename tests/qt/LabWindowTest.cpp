@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainDlg.h"
-#include "hosts/LabSession.h"
+#include "hosts/lab/LabSession.h"
 #include "lab/Broker.h"
 #include "lab/LabOptions.h"
 #include "qt/WindowFixture.h"

@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hosts/WindowEntry.h"
 #include "hosts/qt/DisplayProbe.h"
+#include "hosts/qt/WindowEntry.h"
 #include "platform/process/FileDescriptor.h"
 #include "qt/Xvfb.h"
 #include "support/HeadlessRun.h"

@@ -5,9 +5,9 @@
 #include <charconv>
 #include <limits>
 
-#include "history/HistoryTime.h"
+#include "vocabulary/TimeText.h"
 
-bool ReadTrend(HistoryPages& pages, const ExchangeSelection& selection, Figure figure, TrendSeries& series) {
+bool ReadTrend(HistoryPages& pages, const ExchangeFilter& selection, Figure figure, TrendSeries& series) {
   series.clear();
   return pages.ForEachFrame(
       selection, [&](std::int64_t id, std::int64_t requestedNs, char sensor, std::span<const std::uint8_t> frame) {

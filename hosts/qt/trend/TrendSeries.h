@@ -16,7 +16,7 @@ using TrendSeries = std::map<char, std::vector<TrendPoint>>;
 
 // The figure `figure` of every frame `selection` takes, by sensor. False when the history
 // could not be read (what was read is kept).
-bool ReadTrend(HistoryPages& pages, const ExchangeSelection& selection, Figure figure, TrendSeries& series);
+bool ReadTrend(HistoryPages& pages, const ExchangeFilter& selection, Figure figure, TrendSeries& series);
 
 // The earliest and latest time of all points; {0, 0} when there are none.
 std::pair<std::int64_t, std::int64_t> TimeSpanOf(const TrendSeries& series);

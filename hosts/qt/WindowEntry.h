@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/Settings.h"
-#include "hosts/LabSession.h"
+#include "hosts/lab/LabSession.h"
 
 // Whether the window can be shown, asked before anything of the window is made: false, with
 // one line saying why in `error`, when there is no display to show it on within a few seconds

@@ -12,4 +12,4 @@ void AppendSweepLine(std::string& text, const SweepRow& row);
 
 // "requested_utc,stored_utc,port,device,sensor,trigger,sweep,outcome,length,b0,...,b254\r\n".
 std::string ExchangeCsvHeader();
-void AppendExchangeCsv(std::string& text, const ExchangeRow& row);
+void AppendExchangeCsv(std::string& text, const ExchangeRowView& row);

@@ -1,4 +1,4 @@
-#include "history/command/HistoryRows.h"
+#include "history/command/HistoryLines.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,6 +6,7 @@
 
 #include "history/HistoryTime.h"
 #include "platform/process/Utf8Text.h"
+#include "vocabulary/TimeText.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::string ExchangeCsvHeader() {
   return header + "\r\n";
 }
 
-void AppendExchangeCsv(std::string& text, const ExchangeRow& row) {
+void AppendExchangeCsv(std::string& text, const ExchangeRowView& row) {
   text += UtcText(row.requestedNs);
   text += ',';
   if (row.storedNs) text += UtcText(*row.storedNs);

@@ -1,4 +1,4 @@
-#include "hosts/LabSession.h"
+#include "hosts/lab/LabSession.h"
 
 LabSession::LabSession(const std::optional<LabSettings>& settings, SensorRequestTarget& requests, Show show) {
   if (!settings) return;

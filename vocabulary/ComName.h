@@ -26,7 +26,12 @@ class ComName {
 
   int Number() const { return number_; }
   int Index() const { return number_ - 1; }
-  std::string Text() const { return "COM" + std::to_string(number_); }
+  std::string Text() const { return std::string(TextView()); }
+  // The same text, in storage that lives as long as the program (a statement may bind it).
+  std::string_view TextView() const {
+    static constexpr std::string_view kTexts[] = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"};
+    return kTexts[number_ - kFirst];
+  }
 
   friend bool operator==(ComName, ComName) = default;
   friend auto operator<=>(ComName, ComName) = default;
