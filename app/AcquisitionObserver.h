@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "history/HistoryRecords.h"
+#include "vocabulary/Words.h"
 
 // A sweep's end as its listeners hear it.
 struct SweepEnd {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/AcquisitionObserver.h"
+#include "history/HistoryRecords.h"
 #include "platform/window/Message.h"
 
 // Posted by the history's writer when it gives up (a full disk, a damaged file).

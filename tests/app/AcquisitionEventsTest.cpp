@@ -7,6 +7,7 @@
 #include "platform/window/Input.h"
 #include "support/LinkedAdapter.h"
 #include "support/MainDialogFixture.h"
+#include "vocabulary/Words.h"
 
 namespace {
 
