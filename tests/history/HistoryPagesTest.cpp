@@ -41,7 +41,7 @@ class HistoryPagesTest : public testing::Test {
   }
 
   // Exchange `id` as the view reads it: the one row of the page below `id + 1`, if it is `id`.
-  std::optional<ExchangeEntry> Row(std::int64_t id) {
+  std::optional<ExchangeRow> Row(std::int64_t id) {
     auto rows = pages_->Older({}, id + 1, 1);
     if (rows.size() != 1 || rows.front().id != id) return std::nullopt;
     return std::move(rows.front());
