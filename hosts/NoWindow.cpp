@@ -5,21 +5,21 @@
 
 namespace {
 
-constexpr const char* kNoWindow = "this build has no window; run it with --headless";
+constexpr const char* kNoWindowReason = "this build has no window; run it with --headless";
 
 }  // namespace
 
 bool PrepareWindow(std::string* error) {
-  *error = kNoWindow;
+  *error = kNoWindowReason;
   return false;
 }
 
 int RunWindow(int, char**, const std::string& title, const Settings&, const std::optional<LabSettings>&) {
-  std::cerr << title << ": " << kNoWindow << std::endl;
+  std::cerr << title << ": " << kNoWindowReason << std::endl;
   return 2;
 }
 
 bool EnterMenuFolder(std::string* error) {
-  *error = kNoWindow;
+  *error = kNoWindowReason;
   return false;
 }
